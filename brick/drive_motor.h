@@ -1,0 +1,28 @@
+// The motor on one output port (0 = A, 1 = B, 2 = C).
+#pragma once
+
+#include "serial_link.h"
+
+class drive_motor {
+public:
+    int port = 0;
+    serial_link* link = nullptr;
+    int regulation_mode = 1;
+    int run_state = 0;
+    int turn_ratio = 100;
+    int tacho_limit = 0;
+    int tacho_count = 0;
+    int block_tacho_count = 0;
+
+    drive_motor() = default;
+    drive_motor(int p, serial_link* l) : port(p), link(l) {}
+
+    int set_port(int p);
+    int set_output_state(int power, int mode, int regulation, int ratio, int state, int limit);
+    int run(int power);
+    int stop();
+    int reset_position(int relative);
+    int reset_counter() { return reset_position(1); }
+    int get_output_state();
+    int position();
+};

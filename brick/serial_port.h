@@ -1,0 +1,47 @@
+// The platform side of the serial link: one file per platform implements
+// these calls (serial_port_posix.cpp here; a Win32 file can stand beside it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace serial_port {
+
+// An open device; 0 before the first open, invalid_handle after a failed open or close.
+using handle_type = std::intptr_t;
+constexpr handle_type invalid_handle = -1;
+
+struct timeouts {
+    std::uint32_t read_interval = 0;          // ms between two bytes, counted from the first byte
+    std::uint32_t read_total_multiplier = 0;  // ms per byte asked for
+    std::uint32_t read_total_constant = 0;    // ms added to the total
+    std::uint32_t write_total_multiplier = 0; // 0: no write timeout
+    std::uint32_t write_total_constant = 0;
+};
+
+struct line_settings {
+    std::uint32_t baud_rate = 0;
+    std::uint8_t data_bits = 0;
+    std::uint8_t parity = 0;    // 0 none, 1 odd, 2 even
+    std::uint8_t stop_bits = 0; // 0 one stop bit
+    std::uint8_t flow_control = 0; // 0 none
+};
+
+// The device path a port name stands for on this platform.
+std::string resolve_name(const std::string& port_name);
+
+// Opens an existing device for reading and writing, exclusively. Returns
+// invalid_handle on failure.
+handle_type open_device(const std::string& port_name);
+bool apply_timeouts(handle_type h, const timeouts& t);
+bool apply_line_settings(handle_type h, const line_settings& s);
+// Synchronous write; *written gets the count the device took.
+bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written);
+// Synchronous read of up to count bytes under the timeouts last applied;
+// *received gets the count that arrived. False only when the call itself fails.
+bool read_bytes(handle_type h, unsigned char* data, std::uint32_t count, std::uint32_t* received);
+// Drops bytes that arrived and were not read yet.
+void discard_input(handle_type h);
+bool close_device(handle_type h);
+
+} // namespace serial_port

@@ -1,0 +1,21 @@
+// The ultrasonic range sensor at bus address 0x02 on a low-speed port.
+#pragma once
+
+#include "lowspeed_sensor.h"
+
+class ultrasonic_sensor : public lowspeed_sensor {
+public:
+    int offset = 0;
+    float scale = 0.0f;
+
+    ultrasonic_sensor() = default;
+    ultrasonic_sensor(int p, serial_link* l) : lowspeed_sensor(p, l), scale(1.0f) {}
+
+    int write_register(int reg, int value);
+    int read_register(int reg);
+    int command(int value) { return write_register(0x41, value); }
+    int switch_off() { return command(0); }
+    // Centimetres; 0 when the sensor stayed busy past the polling bound.
+    int read_distance();
+    int initialise();
+};

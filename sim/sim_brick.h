@@ -1,0 +1,59 @@
+// The simulated brick: takes telegram bytes and gives the replies a real
+// brick would, driving a model on a track between two walls.
+#pragma once
+
+#include "sim_options.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class sim_brick {
+public:
+    using clock = std::chrono::steady_clock;
+    using bytes = std::vector<std::uint8_t>;
+
+    explicit sim_brick(sim_options options = {});
+
+    // Feeds bytes as they come off the line; returns the reply bytes to send
+    // back (possibly none). Telegrams may arrive split or several at once.
+    bytes feed(const std::uint8_t* data, std::size_t count);
+    // One whole telegram (length prefix included); the reply, or none.
+    bytes handle(const bytes& telegram);
+
+    // Every telegram received so far, in order, without the length prefix kept apart.
+    std::vector<bytes> transcript() const;
+    void clear_transcript();
+    // Called with each telegram as it is received (for tests that embed the brick).
+    void on_telegram(std::function<void(const bytes&)> observer);
+
+    // Settable while serving.
+    void set_battery(int mv);
+    void set_readings(int sensor_port, std::vector<int> readings);
+    void set_busy_polls(int n);
+    void set_silent(bool on);
+    void set_stay_busy(bool on);
+    void set_reply_delay(int ms);
+    void set_garbage(bool on);
+    sim_options options() const;
+
+    // The world as the brick sees it now.
+    int block_tacho_count();
+    int motor_power(int port) const;
+    double travel_cm();
+    int distance_cm(int sensor_port);
+
+    // True once the hang-up fault has fired.
+    bool hung_up() const;
+    // Telegrams received so far.
+    int telegram_count() const;
+
+private:
+    struct impl;
+    // (members kept in sim_brick.cpp through impl)
+    std::shared_ptr<impl> d_;
+};

@@ -1,0 +1,38 @@
+// Everything the simulated brick can be told: its battery, the track it
+// stands on, scripted readings and the faults it can play.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sim_options {
+    int battery_mv = 7800;
+
+    // The model stands on a straight track between two walls (centimetres).
+    double front_wall_cm = 120.0;
+    double back_wall_cm = 80.0;
+    int front_sensor_port = 0; // input port carrying the front sensor (0 = Port 1)
+    int back_sensor_port = 1;
+    double counts_per_second_per_power = 10.0; // tacho counts per second at power 1
+
+    // Scripted readings per sensor: one value per measurement, the last repeated.
+    std::vector<int> front_readings;
+    std::vector<int> back_readings;
+
+    // Low-speed status answers busy (0x20) this many times after each low-speed write.
+    int busy_polls = 0;
+
+    // Faults.
+    bool silent = false;          // no replies at all
+    int reply_delay_ms = 0;       // every reply waits this long
+    int cut_replies_to = -1;      // >= 0: replies are cut to this many bytes
+    int silent_after = -1;        // >= 0: no replies after this many telegrams
+    int hangup_after = -1;        // >= 0: the line hangs up after this many telegrams
+    bool stay_busy = false;       // the low-speed status stays busy
+    int stray_bytes = 0;          // bytes of noise sent after each reply
+    bool garbage = false;         // replies are random bytes
+    std::uint32_t seed = 1;       // for garbage and noise
+
+    std::string transcript_path;  // every telegram received, in hex with a time stamp
+};

@@ -27,7 +27,11 @@ struct line_settings {
     std::uint8_t flow_control = 0; // 0 none
 };
 
-// The device path a port name stands for on this platform.
+// Where COM names are mapped to devices on this platform
+// ($XDG_CONFIG_HOME/verimo/ports, else ~/.config/verimo/ports).
+std::string ports_directory();
+// The device path a port name stands for on this platform: "\\.\COMn" is the
+// link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
 std::string resolve_name(const std::string& port_name);
 
 // Opens an existing device for reading and writing, exclusively. Returns

@@ -30,5 +30,5 @@ public:
     std::recursive_mutex& lock() { return mutex_; }
 
 private:
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
 };

@@ -37,13 +37,16 @@ std::string resolve_name(const std::string& port_name);
 // Opens an existing device for reading and writing, exclusively. Returns
 // invalid_handle on failure.
 handle_type open_device(const std::string& port_name);
+// Platforms whose driver keeps the timeouts take them here; the others time
+// each read from the timeouts read_bytes is given.
 bool apply_timeouts(handle_type h, const timeouts& t);
 bool apply_line_settings(handle_type h, const line_settings& s);
 // Synchronous write; *written gets the count the device took.
 bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written);
-// Synchronous read of up to count bytes under the timeouts last applied;
-// *received gets the count that arrived. False only when the call itself fails.
-bool read_bytes(handle_type h, unsigned char* data, std::uint32_t count, std::uint32_t* received);
+// Synchronous read of up to count bytes under the timeouts applied at open
+// (passed again as t); *received gets the count that arrived. False only when
+// the call itself fails.
+bool read_bytes(handle_type h, const timeouts& t, unsigned char* data, std::uint32_t count, std::uint32_t* received);
 // Drops bytes that arrived and were not read yet.
 void discard_input(handle_type h);
 bool close_device(handle_type h);

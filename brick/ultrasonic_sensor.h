@@ -18,4 +18,8 @@ public:
     // Centimetres; 0 when the sensor stayed busy past the polling bound.
     int read_distance();
     int initialise();
+
+private:
+    // The register's byte in value; false when the sensor stayed busy too long.
+    bool fetch_register(int reg, int& value);
 };

@@ -1,0 +1,29 @@
+// The battery query, which also tells whether a brick answers at all.
+#include "brick.h"
+
+#include "telegram.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int battery_reply_size = 7; // prefix, 0x02, code, status, millivolts (2)
+
+} // namespace
+
+int brick::battery_millivolts()
+{
+    int millivolts = 0;
+    {
+        std::lock_guard guard(link->lock());
+        static const unsigned char telegram[] = {0x02, 0x00, 0x00, 0x0B};
+        const unsigned char* reply = request(link, telegram, sizeof telegram, 8);
+        // A short reply would leave an earlier connection's bytes at 5..6.
+        if (link->byte_count >= battery_reply_size)
+            millivolts = reply[5] + 256 * static_cast<signed char>(reply[6]);
+    }
+    // Let the brick settle before the next telegram; no need to hold the link.
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    return millivolts;
+}

@@ -1,0 +1,77 @@
+// The motor on one output port: output-state telegrams and the tacho counters.
+#include "drive_motor.h"
+
+#include "telegram.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int mode_on_brake_regulated = 7;
+constexpr int run_state_running = 0x20;
+
+unsigned char byte_of(int value)
+{
+    return static_cast<unsigned char>(value);
+}
+
+int le32_at(const unsigned char* p)
+{
+    const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+int drive_motor::set_port(int p)
+{
+    port = p;
+    return 1;
+}
+
+int drive_motor::set_output_state(int power, int mode, int regulation, int ratio, int state, int limit)
+{
+    const unsigned char telegram[] = {
+        0x0D, 0x00, 0x80, 0x04,
+        byte_of(port), byte_of(power), byte_of(mode), byte_of(regulation), byte_of(ratio), byte_of(state),
+        byte_of(limit), byte_of(limit >> 8), byte_of(limit >> 16), byte_of(limit >> 24),
+        0x00,
+    };
+    return link->write(telegram, sizeof telegram);
+}
+
+int drive_motor::run(int power)
+{
+    return set_output_state(power, mode_on_brake_regulated, regulation_mode, turn_ratio, run_state_running, 0);
+}
+
+int drive_motor::stop()
+{
+    return run(0);
+}
+
+int drive_motor::reset_position(int relative)
+{
+    const unsigned char telegram[] = {0x04, 0x00, 0x80, 0x0A, byte_of(port), byte_of(relative)};
+    return link->write(telegram, sizeof telegram);
+}
+
+int drive_motor::get_output_state()
+{
+    std::lock_guard guard(link->lock());
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x06, byte_of(port)};
+    const unsigned char* reply = request(link, telegram, sizeof telegram, 27);
+    run_state = static_cast<signed char>(reply[10]);
+    tacho_limit = le32_at(reply + 11);
+    tacho_count = le32_at(reply + 15);
+    block_tacho_count = le32_at(reply + 19);
+    return 1;
+}
+
+int drive_motor::position()
+{
+    // Held over the field too, so another thread's query cannot change it between.
+    std::lock_guard guard(link->lock());
+    get_output_state();
+    return block_tacho_count;
+}

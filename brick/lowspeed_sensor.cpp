@@ -1,0 +1,76 @@
+// A device on an input port's low-speed bus: input mode, bus writes, status
+// polling and bus reads.
+#include "lowspeed_sensor.h"
+
+#include "telegram.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int status_pending = 0x20;
+constexpr int status_channel_busy = 0xE0;
+// A bus message holds at most 16 data bytes.
+constexpr int largest_ls_write = 16;
+// A brick that falls silent leaves the last (busy) status in reply_buffer, so
+// polling must end on time as well.
+constexpr auto busy_polling_bound = std::chrono::seconds(1);
+
+unsigned char byte_of(int value)
+{
+    return static_cast<unsigned char>(value);
+}
+
+} // namespace
+
+int lowspeed_sensor::set_input_mode(int sensor_type)
+{
+    const unsigned char telegram[] = {0x05, 0x00, 0x80, 0x05, byte_of(port), byte_of(sensor_type), 0x00};
+    return link->write(telegram, sizeof telegram);
+}
+
+int lowspeed_sensor::ls_status()
+{
+    std::lock_guard guard(link->lock());
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x0E, byte_of(port)};
+    const unsigned char* reply = request(link, telegram, sizeof telegram, 6);
+    status = reply[4];
+    bytes_ready = static_cast<signed char>(reply[5]);
+    return 1;
+}
+
+bool lowspeed_sensor::is_busy()
+{
+    std::lock_guard guard(link->lock());
+    ls_status();
+    return status == status_pending || status == status_channel_busy;
+}
+
+int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_length)
+{
+    if (n < 0 || n > largest_ls_write)
+        return 0;
+    unsigned char telegram[7 + largest_ls_write] = {
+        byte_of(n + 5), 0x00, 0x80, 0x0F, byte_of(port), byte_of(n), byte_of(receive_length),
+    };
+    for (int i = 0; i < n; ++i)
+        telegram[7 + i] = data[i];
+    return link->write(telegram, 7 + n);
+}
+
+unsigned char* lowspeed_sensor::ls_read()
+{
+    std::lock_guard guard(link->lock());
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x10, byte_of(port)};
+    return request(link, telegram, sizeof telegram, 24) + 5;
+}
+
+bool lowspeed_sensor::wait_until_ready()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (is_busy()) {
+        if (std::chrono::steady_clock::now() - start >= busy_polling_bound)
+            return false;
+    }
+    return true;
+}

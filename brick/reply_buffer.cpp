@@ -1,0 +1,4 @@
+// The process-wide reply area; zero at start-up, never cleared between reads.
+#include "reply_buffer.h"
+
+unsigned char reply_buffer[reply_buffer_size] = {};

@@ -1,0 +1,282 @@
+// The serial port on POSIX systems: termios for the line, poll() for the read
+// timeouts, flock() and TIOCEXCL so that one port has one user.
+#include "serial_port.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace serial_port {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+int fd_of(handle_type h)
+{
+    return static_cast<int>(h);
+}
+
+std::string home_directory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    const passwd* pw = getpwuid(getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+// The number n of "\\.\COMn" (1 ... 255), or 0 for any other name.
+int com_number(const std::string& name)
+{
+    static const std::string prefix = "\\\\.\\COM";
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3)
+        return 0;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != prefix[i])
+            return 0;
+    const std::string digits = name.substr(prefix.size());
+    if (digits[0] == '0')
+        return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= 255 ? n : 0;
+}
+
+bool speed_for(std::uint32_t baud_rate, speed_t* speed)
+{
+    static const struct {
+        std::uint32_t rate;
+        speed_t speed;
+    } table[] = {
+        {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+        {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+    };
+    for (const auto& row : table) {
+        if (row.rate == baud_rate) {
+            *speed = row.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+tcflag_t size_flag(std::uint8_t data_bits)
+{
+    switch (data_bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+// Parity in the platform-neutral coding: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+tcflag_t parity_flags(std::uint8_t parity)
+{
+    switch (parity) {
+    case 1: return PARENB | PARODD;
+    case 2: return PARENB;
+#ifdef CMSPAR
+    case 3: return PARENB | CMSPAR | PARODD;
+    case 4: return PARENB | CMSPAR;
+#endif
+    default: return 0;
+    }
+}
+
+// The fd must not be 0 (the link's "never opened") nor stand in for stdin..stderr.
+int above_standard_streams(int fd)
+{
+    if (fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+bool make_blocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+// Milliseconds left until the deadline, rounded up so poll never spins on 0.
+int ms_until(clock::time_point deadline)
+{
+    const auto left = deadline - clock::now();
+    if (left <= clock::duration::zero())
+        return 0;
+    return static_cast<int>(std::chrono::ceil<milliseconds>(left).count());
+}
+
+} // namespace
+
+std::string ports_directory()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string base = config && *config ? std::string(config) : home_directory() + "/.config";
+    return base + "/verimo/ports";
+}
+
+std::string resolve_name(const std::string& port_name)
+{
+    const int n = com_number(port_name);
+    if (n == 0)
+        return port_name;
+    // A mapping that exists but dangles must fail, not fall through to another port.
+    const std::string mapped = ports_directory() + "/com" + std::to_string(n);
+    struct stat st;
+    if (lstat(mapped.c_str(), &st) == 0)
+        return mapped;
+    return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+handle_type open_device(const std::string& port_name)
+{
+    const std::string path = resolve_name(port_name);
+    // Non-blocking while opening, so missing modem lines cannot hang the open.
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd == -1)
+        return invalid_handle;
+    fd = above_standard_streams(fd);
+    if (fd == -1)
+        return invalid_handle;
+    // flock also refuses a second open within this process, and binds root,
+    // whom TIOCEXCL lets through.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) == -1 || !make_blocking(fd)) {
+        ::close(fd);
+        return invalid_handle;
+    }
+    ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+bool apply_timeouts(handle_type, const timeouts&)
+{
+    return true;
+}
+
+bool apply_line_settings(handle_type h, const line_settings& s)
+{
+    const int fd = fd_of(h);
+    termios tio{};
+    speed_t speed;
+    if (tcgetattr(fd, &tio) == -1 || !speed_for(s.baud_rate, &speed))
+        return false;
+
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+#ifdef CMSPAR
+    tio.c_cflag &= ~CMSPAR;
+#endif
+    tio.c_cflag |= CLOCAL | CREAD | size_flag(s.data_bits) | parity_flags(s.parity);
+    if (s.stop_bits != 0)
+        tio.c_cflag |= CSTOPB;
+    if (s.flow_control != 0)
+        tio.c_cflag |= CRTSCTS;
+    // Reads never block in read(); poll() does the timing.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written)
+{
+    const int fd = fd_of(h);
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, data + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::uint32_t>(n);
+        } else if (n == -1 && errno == EINTR) {
+            continue;
+        } else {
+            *written = done;
+            return false;
+        }
+    }
+    *written = done;
+    return true;
+}
+
+// The total bound runs from the start of the read; the interval bound starts
+// with the first byte and restarts with each byte. A zero disables a bound.
+bool read_bytes(handle_type h, const timeouts& t, unsigned char* data, std::uint32_t count, std::uint32_t* received)
+{
+    const int fd = fd_of(h);
+    const auto start = clock::now();
+    const std::uint64_t total_ms = std::uint64_t{t.read_total_multiplier} * count + t.read_total_constant;
+    const bool has_total = total_ms != 0;
+    const auto total_deadline = start + milliseconds(total_ms);
+    auto gap_deadline = clock::time_point::max();
+
+    std::uint32_t got = 0;
+    *received = 0;
+    bool failed = false;
+    while (got < count) {
+        auto deadline = has_total ? total_deadline : clock::time_point::max();
+        if (got > 0 && t.read_interval != 0 && gap_deadline < deadline)
+            deadline = gap_deadline;
+        const int wait_ms = deadline == clock::time_point::max() ? -1 : ms_until(deadline);
+        if (wait_ms == 0)
+            break;
+
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, wait_ms);
+        if (ready == -1 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            continue;
+        if (ready == -1 || !(p.revents & POLLIN)) {
+            failed = true; // POLLHUP/POLLERR: the line hung up
+            break;
+        }
+        const ssize_t n = ::read(fd, data + got, count - got);
+        if (n == -1 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            failed = true; // readable but no data: end of the line
+            break;
+        }
+        got += static_cast<std::uint32_t>(n);
+        gap_deadline = clock::now() + milliseconds(t.read_interval);
+    }
+    *received = got;
+    // Bytes that arrived before a failure are still the reply.
+    return !failed || got > 0;
+}
+
+void discard_input(handle_type h)
+{
+    tcflush(fd_of(h), TCIFLUSH);
+}
+
+bool close_device(handle_type h)
+{
+    const int fd = fd_of(h);
+    // The exclusive flag outlives this fd on a pseudo-terminal; clear it so the
+    // port can be opened again.
+    ioctl(fd, TIOCNXCL);
+    return ::close(fd) == 0;
+}
+
+} // namespace serial_port

@@ -1,0 +1,12 @@
+// One exchange on the link: the telegram out, its reply into reply_buffer.
+#include "telegram.h"
+
+unsigned char* request(serial_link* link, const unsigned char* telegram, int count, int reply_count)
+{
+    std::lock_guard guard(link->lock());
+    // A reply that came in after its read had ended would otherwise be read
+    // as the start of this one.
+    link->discard_input();
+    link->write(telegram, count);
+    return link->read(reply_count);
+}

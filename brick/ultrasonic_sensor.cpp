@@ -1,0 +1,57 @@
+// The ultrasonic range sensor: its registers over the low-speed bus and the
+// single-measurement distance reading.
+#include "ultrasonic_sensor.h"
+
+namespace {
+
+constexpr unsigned char bus_address = 0x02;
+constexpr int register_command = 0x41;
+constexpr int register_distance = 0x42;
+constexpr int command_single_measurement = 1;
+constexpr int sensor_type_lowspeed_powered = 0x0B;
+
+} // namespace
+
+int ultrasonic_sensor::write_register(int reg, int value)
+{
+    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg), static_cast<unsigned char>(value)};
+    return ls_write(data, 3, 0);
+}
+
+bool ultrasonic_sensor::fetch_register(int reg, int& value)
+{
+    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
+    ls_write(data, 2, 1);
+    if (!wait_until_ready())
+        return false;
+    std::lock_guard guard(link->lock());
+    const unsigned char* received = ls_read();
+    value = received[1];
+    return true;
+}
+
+int ultrasonic_sensor::read_register(int reg)
+{
+    int value = 0;
+    return fetch_register(reg, value) ? value : 0;
+}
+
+// A sensor that stays busy reads as 0: a run limited by it stops rather than
+// driving on without a distance.
+int ultrasonic_sensor::read_distance()
+{
+    command(command_single_measurement);
+    int raw = 0;
+    if (!wait_until_ready() || !fetch_register(register_distance, raw))
+        return 0;
+    return static_cast<int>((raw + offset) * scale);
+}
+
+int ultrasonic_sensor::initialise()
+{
+    set_input_mode(sensor_type_lowspeed_powered);
+    for (int i = 0; i < 3; ++i)
+        read_distance();
+    switch_off();
+    return 1;
+}

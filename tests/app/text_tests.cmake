@@ -1,0 +1,11 @@
+# Tests of the text conversions of app/.
+foreach(name tst_integer_text tst_number_text tst_limit_conversion)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE verimo_text Qt6::Test)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  add_test(NAME ${name} COMMAND ${name})
+endforeach()
+
+# Readouts must keep their point when the regional settings use a comma.
+add_test(NAME tst_number_text_comma_locale COMMAND tst_number_text)
+set_tests_properties(tst_number_text_comma_locale PROPERTIES ENVIRONMENT "LC_ALL=de_DE.UTF-8")

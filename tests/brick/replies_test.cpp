@@ -1,0 +1,200 @@
+// How the devices decode the brick's replies, how they poll a busy sensor, and
+// how they stand up to short, missing and late replies.
+#include "brick.h"
+#include "drive_motor.h"
+#include "link_on_peer.h"
+#include "ultrasonic_sensor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+
+namespace {
+
+using bytes = scripted_peer::bytes;
+using steady = std::chrono::steady_clock;
+
+bytes output_state_reply(std::initializer_list<std::pair<int, unsigned char>> at)
+{
+    return reply_of(27, 0x06, at);
+}
+
+int battery(serial_link* l)
+{
+    return brick(l).battery_millivolts();
+}
+
+int position(serial_link* l)
+{
+    return drive_motor(0, l).position();
+}
+
+int run_state(serial_link* l)
+{
+    drive_motor m(0, l);
+    m.get_output_state();
+    return m.run_state;
+}
+
+int tacho_limit(serial_link* l)
+{
+    drive_motor m(0, l);
+    m.get_output_state();
+    return m.tacho_limit;
+}
+
+int tacho_count(serial_link* l)
+{
+    drive_motor m(0, l);
+    m.get_output_state();
+    return m.tacho_count;
+}
+
+int status(serial_link* l)
+{
+    lowspeed_sensor s(0, l);
+    s.ls_status();
+    return s.status;
+}
+
+int bytes_ready(serial_link* l)
+{
+    lowspeed_sensor s(0, l);
+    s.ls_status();
+    return s.bytes_ready;
+}
+
+int distance_register(serial_link* l)
+{
+    return ultrasonic_sensor(0, l).read_register(0x42);
+}
+
+struct decode_case {
+    const char* name;
+    std::vector<bytes> replies;
+    std::function<int(serial_link*)> decode;
+    int expected;
+};
+
+void PrintTo(const decode_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class decoding : public link_on_peer, public ::testing::WithParamInterface<decode_case> {};
+
+TEST_P(decoding, reads_each_field_with_its_sign)
+{
+    const auto& c = GetParam();
+    for (const auto& r : c.replies)
+        peer.queue(r);
+    EXPECT_EQ(c.decode(&link), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    devices, decoding,
+    ::testing::Values(
+        decode_case{"battery_7728", {battery_reply(0x30, 0x1E)}, battery, 7728},
+        decode_case{"battery_high_byte_signed", {battery_reply(0x00, 0x80)}, battery, -32768},
+        decode_case{"battery_low_byte_unsigned", {battery_reply(0xFF, 0x7F)}, battery, 32767},
+        decode_case{"position_10000", {output_state_reply({{19, 0x10}, {20, 0x27}})}, position, 10000},
+        decode_case{"position_minus_1", {output_state_reply({{19, 0xFF}, {20, 0xFF}, {21, 0xFF}, {22, 0xFF}})},
+                    position, -1},
+        decode_case{"position_int_min", {output_state_reply({{22, 0x80}})}, position, INT_MIN},
+        decode_case{"run_state_signed_byte", {output_state_reply({{10, 0xFF}})}, run_state, -1},
+        decode_case{"tacho_limit", {output_state_reply({{11, 0x01}, {12, 0x02}, {13, 0x03}, {14, 0x04}})},
+                    tacho_limit, 0x04030201},
+        decode_case{"tacho_count", {output_state_reply({{15, 0xFE}, {16, 0xFF}, {17, 0xFF}, {18, 0xFF}})},
+                    tacho_count, -2},
+        decode_case{"status_unsigned", {status_reply(0xC8)}, status, 200},
+        decode_case{"bytes_ready_signed", {status_reply(0x00, 0xFF)}, bytes_ready, -1},
+        decode_case{"reading_255_not_minus_1", {status_reply(0x00), ls_read_reply(0xFF)}, distance_register, 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct polling_case {
+    const char* name;
+    std::vector<unsigned char> statuses;
+    std::size_t status_queries;
+};
+
+void PrintTo(const polling_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class busy_polling : public link_on_peer, public ::testing::WithParamInterface<polling_case> {};
+
+// Both busy codes keep the polling going; any other status ends it.
+TEST_P(busy_polling, polls_until_a_status_is_neither_busy_code)
+{
+    const auto& c = GetParam();
+    for (unsigned char s : c.statuses)
+        peer.queue(status_reply(s));
+    peer.queue(ls_read_reply(42));
+
+    EXPECT_EQ(ultrasonic_sensor(1, &link).read_register(0x42), 42);
+
+    std::size_t queries = 0;
+    for (const auto& t : peer.transcript())
+        queries += t[3] == 0x0E;
+    EXPECT_EQ(queries, c.status_queries);
+    EXPECT_EQ(peer.transcript().back(), (bytes{0x03, 0x00, 0x00, 0x10, 0x01}));
+}
+
+INSTANTIATE_TEST_SUITE_P(devices, busy_polling,
+                         ::testing::Values(polling_case{"ready_at_once", {0x00}, 1},
+                                           polling_case{"pending_then_busy_then_ready", {0x20, 0xE0, 0x20, 0x00}, 4},
+                                           polling_case{"other_codes_end_it", {0x40}, 1},
+                                           polling_case{"error_code_ends_it", {0xDD}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(link_on_peer, battery_is_0_when_the_brick_falls_silent_after_a_reply)
+{
+    peer.queue(battery_reply(0x30, 0x1E));
+    brick b(&link);
+    ASSERT_EQ(b.battery_millivolts(), 7728);
+    EXPECT_EQ(b.battery_millivolts(), 0);
+}
+
+TEST_F(link_on_peer, battery_is_0_when_the_reply_is_cut_short)
+{
+    peer.queue(battery_reply(0x30, 0x1E));
+    bytes cut = battery_reply(0x31, 0x1E);
+    cut.pop_back();
+    peer.queue(cut);
+    brick b(&link);
+    ASSERT_EQ(b.battery_millivolts(), 7728);
+    EXPECT_EQ(b.battery_millivolts(), 0);
+}
+
+// A reply that comes after its read has ended is dropped, not taken as the
+// start of the next reply.
+TEST_F(link_on_peer, late_reply_does_not_shift_the_next_one)
+{
+    link.close();
+    open_link(50); // a battery read gives up after 450 ms
+    peer.queue({battery_reply(0x30, 0x1E), 800});
+    peer.queue(battery_reply(0x40, 0x1F));
+    brick b(&link);
+
+    EXPECT_EQ(b.battery_millivolts(), 0);
+    ASSERT_TRUE(peer.wait_for_answers(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(b.battery_millivolts(), 0x1F40);
+}
+
+// The last status said busy and then the brick fell silent: reply_buffer keeps
+// saying busy, yet the reading ends.
+TEST_F(link_on_peer, polling_ends_when_the_brick_falls_silent_while_busy)
+{
+    peer.queue(status_reply(0x20));
+    const auto start = steady::now();
+    EXPECT_EQ(ultrasonic_sensor(0, &link).read_register(0x42), 0);
+    EXPECT_LT(steady::now() - start, std::chrono::seconds(10));
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The scripted far end of a pseudo-terminal, served on its own thread.
+#include "scripted_peer.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <unistd.h>
+
+scripted_peer::scripted_peer()
+{
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
+        throw std::runtime_error("openpty failed");
+    path_ = ttyname(slave_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+scripted_peer::~scripted_peer()
+{
+    hang_up();
+    ::close(slave_);
+}
+
+void scripted_peer::hang_up()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (master_ != -1)
+        ::close(master_);
+    master_ = -1;
+}
+
+void scripted_peer::queue(answer a)
+{
+    std::lock_guard guard(mutex_);
+    answers_.push_back(std::move(a));
+}
+
+void scripted_peer::send(const bytes& b)
+{
+    if (!b.empty() && ::write(master_, b.data(), b.size()) != static_cast<ssize_t>(b.size()))
+        throw std::runtime_error("peer write failed");
+}
+
+std::vector<scripted_peer::bytes> scripted_peer::transcript() const
+{
+    std::lock_guard guard(mutex_);
+    return transcript_;
+}
+
+bool scripted_peer::wait_for_answers(int n) const
+{
+    std::unique_lock guard(mutex_);
+    return answered_.wait_for(guard, std::chrono::seconds(5), [&] { return answers_sent_ >= n; });
+}
+
+void scripted_peer::serve()
+{
+    unsigned char buffer[256];
+    while (!stopping_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+            continue;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0)
+            take(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Splits the byte stream into telegrams by their length prefix.
+void scripted_peer::take(const unsigned char* data, std::size_t count)
+{
+    pending_.insert(pending_.end(), data, data + count);
+    while (pending_.size() >= 2) {
+        const std::size_t size = 2 + pending_[0] + 256 * pending_[1];
+        if (pending_.size() < size)
+            return;
+        bytes telegram(pending_.begin(), pending_.begin() + static_cast<long>(size));
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(size));
+
+        answer a;
+        bool answering = false;
+        {
+            std::lock_guard guard(mutex_);
+            transcript_.push_back(telegram);
+            if (telegram.size() > 2 && telegram[2] == 0x00 && !answers_.empty()) {
+                a = std::move(answers_.front());
+                answers_.pop_front();
+                answering = true;
+            }
+        }
+        if (answering)
+            send_answer(a);
+    }
+}
+
+void scripted_peer::send_answer(const answer& a)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(a.delay_ms));
+    if (a.byte_gap_ms == 0) {
+        send(a.reply);
+    } else {
+        for (unsigned char b : a.reply) {
+            send({b});
+            std::this_thread::sleep_for(std::chrono::milliseconds(a.byte_gap_ms));
+        }
+    }
+    {
+        std::lock_guard guard(mutex_);
+        ++answers_sent_;
+    }
+    answered_.notify_all();
+}

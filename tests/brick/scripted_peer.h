@@ -1,0 +1,62 @@
+// A pseudo-terminal whose far end answers the link with bytes a test chose:
+// each telegram that wants a reply takes the next queued answer.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class scripted_peer {
+public:
+    using bytes = std::vector<unsigned char>;
+
+    struct answer {
+        bytes reply;
+        int delay_ms = 0;    // before the first byte
+        int byte_gap_ms = 0; // between two bytes
+    };
+
+    scripted_peer();
+    ~scripted_peer();
+    scripted_peer(const scripted_peer&) = delete;
+    scripted_peer& operator=(const scripted_peer&) = delete;
+
+    // The device path the link opens.
+    const std::string& path() const { return path_; }
+    // A descriptor of the same terminal, to look at its settings.
+    int terminal_fd() const { return slave_; }
+
+    void queue(answer a);
+    void queue(bytes reply) { queue(answer{std::move(reply)}); }
+    // Sends bytes at once, unasked.
+    void send(const bytes& b);
+    // Closes the far end: the line hangs up.
+    void hang_up();
+
+    // Every telegram received, length prefix included.
+    std::vector<bytes> transcript() const;
+    int answers_sent() const { return answers_sent_; }
+    // Waits (up to a few seconds) until n answers have gone out.
+    bool wait_for_answers(int n) const;
+
+private:
+    void serve();
+    void take(const unsigned char* data, std::size_t count);
+    void send_answer(const answer& a);
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> answers_sent_{0};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable answered_;
+    std::deque<answer> answers_;
+    std::vector<bytes> transcript_;
+    bytes pending_;
+    std::thread thread_;
+};

@@ -1,5 +1,6 @@
 // The simulated brick: takes telegram bytes and gives the replies a real
-// brick would, driving a model on a track between two walls.
+// brick would, driving a model on a track between two walls. Thread-safe:
+// one thread may serve while others set faults and look at the world.
 #pragma once
 
 #include "sim_options.h"
@@ -8,8 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 
 class sim_brick {
@@ -20,15 +19,16 @@ public:
     explicit sim_brick(sim_options options = {});
 
     // Feeds bytes as they come off the line; returns the reply bytes to send
-    // back (possibly none). Telegrams may arrive split or several at once.
+    // back (possibly none). Telegrams may arrive split or several at once;
+    // noise before a telegram is skipped.
     bytes feed(const std::uint8_t* data, std::size_t count);
     // One whole telegram (length prefix included); the reply, or none.
     bytes handle(const bytes& telegram);
 
-    // Every telegram received so far, in order, without the length prefix kept apart.
+    // Every telegram received so far, in order, each with its length prefix.
     std::vector<bytes> transcript() const;
     void clear_transcript();
-    // Called with each telegram as it is received (for tests that embed the brick).
+    // Called with each telegram as it is received, outside the brick's lock.
     void on_telegram(std::function<void(const bytes&)> observer);
 
     // Settable while serving.
@@ -39,12 +39,18 @@ public:
     void set_stay_busy(bool on);
     void set_reply_delay(int ms);
     void set_garbage(bool on);
+    void set_cut_replies(int n);
+    void set_silent_after(int n);
+    void set_hangup_after(int n);
+    void set_stray_bytes(int n);
     sim_options options() const;
+    int reply_delay_ms() const;
 
     // The world as the brick sees it now.
     int block_tacho_count();
     int motor_power(int port) const;
     double travel_cm();
+    // Whole centimetres the sensor on that input port sees; -1 when none sits there.
     int distance_cm(int sensor_port);
 
     // True once the hang-up fault has fired.
@@ -54,6 +60,8 @@ public:
 
 private:
     struct impl;
-    // (members kept in sim_brick.cpp through impl)
+    // Runs f(impl&) under the brick's lock.
+    template <class F>
+    decltype(auto) locked(F&& f) const;
     std::shared_ptr<impl> d_;
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct sim_options {
@@ -14,6 +13,7 @@ struct sim_options {
     double back_wall_cm = 80.0;
     int front_sensor_port = 0; // input port carrying the front sensor (0 = Port 1)
     int back_sensor_port = 1;
+    int motor_port = 0;        // output port whose motor moves the model (0 = A)
     double counts_per_second_per_power = 10.0; // tacho counts per second at power 1
 
     // Scripted readings per sensor: one value per measurement, the last repeated.
@@ -34,5 +34,7 @@ struct sim_options {
     bool garbage = false;         // replies are random bytes
     std::uint32_t seed = 1;       // for garbage and noise
 
-    std::string transcript_path;  // every telegram received, in hex with a time stamp
+    // Keep every telegram in memory for transcript(); a long practice
+    // session turns it off.
+    bool keep_transcript = true;
 };

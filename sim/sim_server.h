@@ -14,6 +14,7 @@ public:
     sim_server(const sim_server&) = delete;
     sim_server& operator=(const sim_server&) = delete;
 
+    // The device the client opens; empty when no pseudo-terminal could be made.
     const std::string& slave_path() const;
     sim_brick& brick();
     // Ends serving; closing the master side hangs up the line.

@@ -1,0 +1,91 @@
+// The ports directory holds one link per COM name; a link is only replaced
+// when what it points at is gone, so a second simulator cannot steal a
+// port that another one (or a real device) is serving.
+#include "port_link.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace port_link {
+
+std::string link_name(const std::string& com_name)
+{
+    if (com_name.size() < 4 || com_name.size() > 6)
+        return "";
+    std::string lower;
+    for (char c : com_name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.compare(0, 3, "com") != 0 || lower[3] == '0')
+        return "";
+    int n = 0;
+    for (std::size_t i = 3; i < lower.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(lower[i])))
+            return "";
+        n = n * 10 + (lower[i] - '0');
+    }
+    return n <= 255 ? lower : "";
+}
+
+namespace {
+
+// Replaces a dangling link in one step, so a client never finds no link at all.
+bool replace_link(const fs::path& link, const std::string& device, std::error_code& ec)
+{
+    const fs::path temporary = link.string() + ".new-" + std::to_string(::getpid());
+    fs::remove(temporary, ec);
+    fs::create_symlink(device, temporary, ec);
+    if (ec)
+        return false;
+    fs::rename(temporary, link, ec);
+    if (ec)
+        fs::remove(temporary);
+    return !ec;
+}
+
+} // namespace
+
+result publish(const std::string& directory, const std::string& link_name, const std::string& device)
+{
+    result r;
+    const fs::path link = fs::path(directory) / link_name;
+    r.link_path = link.string();
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec) {
+        r.message = "cannot create " + directory + ": " + ec.message();
+        return r;
+    }
+    const fs::file_status st = fs::symlink_status(link, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_symlink(st)) {
+            r.message = r.link_path + " exists and is not a link; not replacing it";
+            return r;
+        }
+        if (fs::exists(link, ec)) {
+            r.message = r.link_path + " already points at " + fs::read_symlink(link, ec).string()
+                + ", which exists; not replacing a link this program did not make"
+                  " (remove it if it is stale)";
+            return r;
+        }
+        r.published = replace_link(link, device, ec);
+    } else {
+        fs::create_symlink(device, link, ec);
+        r.published = !ec;
+    }
+    if (!r.published)
+        r.message = "cannot make the link " + r.link_path + ": " + ec.message();
+    return r;
+}
+
+void withdraw(const std::string& link_path, const std::string& device)
+{
+    std::error_code ec;
+    if (fs::read_symlink(link_path, ec) == fs::path(device) && !ec)
+        fs::remove(link_path, ec);
+}
+
+} // namespace port_link

@@ -1,0 +1,222 @@
+// The brick's side of the link: framing, the transcript, the faults, and the
+// world that answers each command; one lock keeps it all consistent.
+#include "sim_brick.h"
+
+#include "frame_splitter.h"
+#include "sim_codes.h"
+#include "sim_faults.h"
+#include "sim_world.h"
+
+#include <mutex>
+#include <random>
+
+using namespace sim_codes;
+
+struct sim_brick::impl {
+    explicit impl(sim_options o) : options(std::move(o)), world(options), rng(options.seed) {}
+
+    // The reply bytes for one whole telegram; none when it wants none.
+    bytes answer(const bytes& telegram, clock::time_point now);
+    bool hangup_due() const
+    {
+        return options.hangup_after >= 0 && telegram_count >= options.hangup_after;
+    }
+
+    mutable std::mutex mutex;
+    sim_options options;
+    sim_world world;
+    frame_splitter splitter;
+    std::mt19937 rng;
+    std::vector<bytes> transcript;
+    std::function<void(const bytes&)> observer;
+    int telegram_count = 0;
+    bool hung_up = false;
+};
+
+sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_point now)
+{
+    if (hung_up || telegram.size() < 4)
+        return {};
+    ++telegram_count;
+    if (options.keep_transcript)
+        transcript.push_back(telegram);
+    const std::uint8_t kind = telegram[2];
+    const std::uint8_t command = telegram[3];
+    const bytes params(telegram.begin() + 4, telegram.end());
+    // The brick knows direct commands only; anything else is an unknown command.
+    const sim_world::answer a = (kind & ~no_reply_bit) == kind_direct_reply
+        ? world.run(command, params, now)
+        : sim_world::answer{status_unknown_command, {}};
+    if (hangup_due())
+        hung_up = true;
+    if ((kind & no_reply_bit) || !sim_faults::answers(options, telegram_count))
+        return {};
+    return sim_faults::shape_reply(reply(command, a.status, a.data), options, rng);
+}
+
+sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(options)))
+{
+    d_->hung_up = d_->hangup_due();
+}
+
+sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count)
+{
+    bytes replies;
+    std::vector<bytes> received;
+    std::function<void(const bytes&)> observer;
+    {
+        std::lock_guard lock(d_->mutex);
+        const auto now = clock::now();
+        d_->splitter.push(data, count, now);
+        while (auto telegram = d_->splitter.next()) {
+            if (d_->hung_up)
+                break;
+            const bytes reply = d_->answer(*telegram, now);
+            replies.insert(replies.end(), reply.begin(), reply.end());
+            received.push_back(std::move(*telegram));
+        }
+        d_->splitter.take_dropped();
+        observer = d_->observer;
+    }
+    if (observer)
+        for (const bytes& telegram : received)
+            observer(telegram);
+    return replies;
+}
+
+sim_brick::bytes sim_brick::handle(const bytes& telegram)
+{
+    bytes reply;
+    bool received = false;
+    std::function<void(const bytes&)> observer;
+    {
+        std::lock_guard lock(d_->mutex);
+        const int before = d_->telegram_count;
+        reply = d_->answer(telegram, clock::now());
+        received = d_->telegram_count != before;
+        observer = d_->observer;
+    }
+    if (observer && received)
+        observer(telegram);
+    return reply;
+}
+
+template <class F>
+decltype(auto) sim_brick::locked(F&& f) const
+{
+    std::lock_guard lock(d_->mutex);
+    return f(*d_);
+}
+
+std::vector<sim_brick::bytes> sim_brick::transcript() const
+{
+    return locked([](impl& d) { return d.transcript; });
+}
+
+void sim_brick::clear_transcript()
+{
+    locked([](impl& d) { d.transcript.clear(); });
+}
+
+void sim_brick::on_telegram(std::function<void(const bytes&)> observer)
+{
+    locked([&](impl& d) { d.observer = std::move(observer); });
+}
+
+void sim_brick::set_battery(int mv)
+{
+    locked([&](impl& d) { d.options.battery_mv = mv; });
+}
+
+void sim_brick::set_readings(int sensor_port, std::vector<int> readings)
+{
+    locked([&](impl& d) { d.world.set_readings(sensor_port, std::move(readings)); });
+}
+
+void sim_brick::set_busy_polls(int n)
+{
+    locked([&](impl& d) { d.options.busy_polls = n; });
+}
+
+void sim_brick::set_silent(bool on)
+{
+    locked([&](impl& d) { d.options.silent = on; });
+}
+
+void sim_brick::set_stay_busy(bool on)
+{
+    locked([&](impl& d) { d.options.stay_busy = on; });
+}
+
+void sim_brick::set_reply_delay(int ms)
+{
+    locked([&](impl& d) { d.options.reply_delay_ms = ms; });
+}
+
+void sim_brick::set_garbage(bool on)
+{
+    locked([&](impl& d) { d.options.garbage = on; });
+}
+
+void sim_brick::set_cut_replies(int n)
+{
+    locked([&](impl& d) { d.options.cut_replies_to = n; });
+}
+
+void sim_brick::set_silent_after(int n)
+{
+    locked([&](impl& d) { d.options.silent_after = n; });
+}
+
+void sim_brick::set_hangup_after(int n)
+{
+    locked([&](impl& d) {
+        d.options.hangup_after = n;
+        d.hung_up = d.hung_up || d.hangup_due();
+    });
+}
+
+void sim_brick::set_stray_bytes(int n)
+{
+    locked([&](impl& d) { d.options.stray_bytes = n; });
+}
+
+sim_options sim_brick::options() const
+{
+    return locked([](impl& d) { return d.options; });
+}
+
+int sim_brick::reply_delay_ms() const
+{
+    return locked([](impl& d) { return d.options.reply_delay_ms; });
+}
+
+int sim_brick::block_tacho_count()
+{
+    return locked([](impl& d) { return d.world.block_tacho_count(clock::now()); });
+}
+
+int sim_brick::motor_power(int port) const
+{
+    return locked([&](impl& d) { return d.world.motor_power(port); });
+}
+
+double sim_brick::travel_cm()
+{
+    return locked([](impl& d) { return d.world.travel_cm(clock::now()); });
+}
+
+int sim_brick::distance_cm(int sensor_port)
+{
+    return locked([&](impl& d) { return d.world.distance_cm(sensor_port, clock::now()); });
+}
+
+bool sim_brick::hung_up() const
+{
+    return locked([](impl& d) { return d.hung_up; });
+}
+
+int sim_brick::telegram_count() const
+{
+    return locked([](impl& d) { return d.telegram_count; });
+}

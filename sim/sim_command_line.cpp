@@ -1,0 +1,210 @@
+// One table of options serves both the parsing and the --help text.
+#include "sim_command_line.h"
+
+#include "port_link.h"
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// Parses the whole text as a number in [low, high]; false otherwise.
+template <class T>
+bool number_in(const std::string& text, T low, T high, T& value)
+{
+    T parsed{};
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, parsed);
+    if (ec != std::errc() || stop != end || text.empty() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool readings_list(const std::string& text, std::vector<int>& values)
+{
+    std::vector<int> parsed;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        int value = 0;
+        if (!number_in(text.substr(start, comma - start), 0, 255, value))
+            return false;
+        parsed.push_back(value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    values = std::move(parsed);
+    return true;
+}
+
+// Sets the field from the value; an empty result means taken, else what was wrong.
+using apply_fn = std::function<std::string(sim_command_line&, const std::string&)>;
+
+struct option_row {
+    const char* name;
+    const char* value_name; // nullptr: a switch
+    const char* help;
+    apply_fn apply;
+};
+
+apply_fn int_into(int sim_options::*field, int low, int high, int shift = 0)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        int n = 0;
+        if (!number_in(v, low, high, n))
+            return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        c.options.*field = n + shift;
+        return "";
+    };
+}
+
+apply_fn cm_into(double sim_options::*field)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        double cm = 0;
+        if (!number_in(v, 0.0, 10000.0, cm))
+            return "must be a number of centimetres from 0 to 10000";
+        c.options.*field = cm;
+        return "";
+    };
+}
+
+apply_fn readings_into(std::vector<int> sim_options::*field)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        if (!readings_list(v, c.options.*field))
+            return "must be a comma-separated list of readings from 0 to 255, e.g. 50,35,21";
+        return "";
+    };
+}
+
+apply_fn switch_on(bool sim_options::*field)
+{
+    return [=](sim_command_line& c, const std::string&) -> std::string {
+        c.options.*field = true;
+        return "";
+    };
+}
+
+const std::vector<option_row>& option_table()
+{
+    static const std::vector<option_row> rows = {
+        {"--port", "COMn", "publish the pty as COMn (the link comn in the ports directory)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (port_link::link_name(v).empty())
+                 return "must be COM1 to COM255";
+             c.port_name = v;
+             return "";
+         }},
+        {"--battery", "MV", "battery voltage in millivolts (7800)", int_into(&sim_options::battery_mv, 0, 65535)},
+        {"--front-wall", "CM", "distance from the model to the front wall (120)", cm_into(&sim_options::front_wall_cm)},
+        {"--back-wall", "CM", "distance from the model to the back wall (80)", cm_into(&sim_options::back_wall_cm)},
+        {"--front-port", "N", "input port 1 to 4 of the front sensor (1)", int_into(&sim_options::front_sensor_port, 1, 4, -1)},
+        {"--back-port", "N", "input port 1 to 4 of the back sensor (2)", int_into(&sim_options::back_sensor_port, 1, 4, -1)},
+        {"--motor-port", "A|B|C", "output port of the motor that moves the model (A)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (v.size() != 1 || (v[0] | 0x20) < 'a' || (v[0] | 0x20) > 'c')
+                 return "must be A, B or C";
+             c.options.motor_port = (v[0] | 0x20) - 'a';
+             return "";
+         }},
+        {"--front-readings", "LIST", "front readings in turn, the last repeated, e.g. 50,35,21 (the track's)",
+         readings_into(&sim_options::front_readings)},
+        {"--back-readings", "LIST", "back readings in turn, the last repeated (the track's)",
+         readings_into(&sim_options::back_readings)},
+        {"--busy", "N", "the low-speed status answers busy N times after each write (0)",
+         int_into(&sim_options::busy_polls, 0, 1000000)},
+        {"--silent", nullptr, "never reply", switch_on(&sim_options::silent)},
+        {"--delay", "MS", "wait MS milliseconds before each reply (0)", int_into(&sim_options::reply_delay_ms, 0, 60000)},
+        {"--cut", "N", "cut every reply to its first N bytes (off)", int_into(&sim_options::cut_replies_to, 0, 1000)},
+        {"--silent-after", "N", "stop replying after N telegrams (off)",
+         int_into(&sim_options::silent_after, 0, std::numeric_limits<int>::max())},
+        {"--hangup-after", "N", "hang up the line after N telegrams (off)",
+         int_into(&sim_options::hangup_after, 0, std::numeric_limits<int>::max())},
+        {"--stay-busy", nullptr, "the low-speed status always answers busy", switch_on(&sim_options::stay_busy)},
+        {"--noise", "N", "send N random bytes after each reply (0)", int_into(&sim_options::stray_bytes, 0, 1000)},
+        {"--garbage", nullptr, "send 1 to 30 random bytes instead of each reply", switch_on(&sim_options::garbage)},
+        {"--seed", "N", "seed of the random bytes (1)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (!number_in<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(), c.options.seed))
+                 return "must be a whole number from 0 to 4294967295";
+             return "";
+         }},
+        {"--transcript", "FILE", "write every telegram received to FILE, in hex with a time stamp",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (v.empty())
+                 return "must name a file";
+             c.transcript_path = v;
+             return "";
+         }},
+        {"--help", nullptr, "show this text",
+         [](sim_command_line& c, const std::string&) -> std::string {
+             c.help = true;
+             return "";
+         }},
+    };
+    return rows;
+}
+
+const option_row* find_option(const std::string& name)
+{
+    for (const option_row& row : option_table())
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+sim_command_line parse_command_line(int argc, const char* const* argv)
+{
+    sim_command_line c;
+    for (int i = 1; i < argc && c.error.empty(); ++i) {
+        std::string name = argv[i];
+        std::string value;
+        const std::size_t equals = name.find('=');
+        const bool inline_value = name.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inline_value) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const option_row* row = find_option(name == "-h" ? "--help" : name);
+        if (!row) {
+            c.error = "unknown option " + name + " (see --help)";
+        } else if (row->value_name && !inline_value && i + 1 >= argc) {
+            c.error = name + " needs a value " + row->value_name;
+        } else if (!row->value_name && inline_value) {
+            c.error = name + " takes no value";
+        } else {
+            if (row->value_name && !inline_value)
+                value = argv[++i];
+            const std::string problem = row->apply(c, value);
+            if (!problem.empty())
+                c.error = name + " " + value + ": " + problem;
+        }
+    }
+    if (c.error.empty() && c.options.front_sensor_port == c.options.back_sensor_port)
+        c.error = "--front-port and --back-port must name different ports";
+    return c;
+}
+
+std::string usage_text()
+{
+    std::string text =
+        "Usage: verimo-sim [options]\n"
+        "Serves a simulated brick on a pseudo-terminal until SIGINT or SIGTERM.\n"
+        "The model stands on a track between two walls; its motor turns 10 tacho\n"
+        "counts per second for each unit of power, 0.025 cm per count (power 70:\n"
+        "17.5 cm/s). --port links the pty as comn in $XDG_CONFIG_HOME/verimo/ports\n"
+        "(else ~/.config/verimo/ports), where the window looks for COMn.\n\nOptions:\n";
+    for (const option_row& row : option_table()) {
+        std::string left = std::string("  ") + row.name + (row.value_name ? std::string(" ") + row.value_name : "");
+        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
+        text += left + row.help + "\n";
+    }
+    return text;
+}

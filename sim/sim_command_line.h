@@ -1,0 +1,18 @@
+// The options of the verimo-sim program: what the user types, turned into
+// sim_options, with a clear message for anything it cannot take.
+#pragma once
+
+#include "sim_options.h"
+
+#include <string>
+
+struct sim_command_line {
+    sim_options options;
+    std::string port_name;       // "COM7"; empty: the pty is not published
+    std::string transcript_path; // every telegram received, in hex with a time stamp
+    bool help = false;
+    std::string error;           // set when an option or its value is bad
+};
+
+sim_command_line parse_command_line(int argc, const char* const* argv);
+std::string usage_text();

@@ -1,0 +1,86 @@
+// The motor model: counts per second in proportion to the power, stopping
+// by itself when a tacho limit has been turned.
+#include "sim_motor.h"
+
+#include "sim_codes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::int32_t whole_counts(double counts)
+{
+    // Wraps like the brick's 32-bit counters would.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(counts))));
+}
+
+} // namespace
+
+sim_motor::sim_motor(double counts_per_second_per_power)
+    : counts_per_second_per_power_(counts_per_second_per_power)
+{
+}
+
+bool sim_motor::turning() const
+{
+    return (mode_ & sim_codes::mode_motor_on) && run_state_ == sim_codes::run_state_running
+        && power_ != 0;
+}
+
+void sim_motor::advance(clock::time_point now)
+{
+    if (turning() && now > last_update_) {
+        const double seconds = std::chrono::duration<double>(now - last_update_).count();
+        double step = std::abs(power_) * counts_per_second_per_power_ * seconds;
+        if (tacho_limit_ != 0) {
+            step = std::min(step, limit_left_);
+            limit_left_ -= step;
+            if (limit_left_ <= 0)
+                run_state_ = sim_codes::run_state_idle;
+        }
+        travel_ += power_ > 0 ? step : -step;
+    }
+    last_update_ = now;
+}
+
+void sim_motor::set_output(int power, int mode, int regulation, int turn_ratio, int run_state,
+                           std::uint32_t tacho_limit, clock::time_point now)
+{
+    advance(now);
+    power_ = std::clamp(power, -100, 100);
+    mode_ = mode;
+    regulation_ = regulation;
+    turn_ratio_ = turn_ratio;
+    run_state_ = run_state;
+    tacho_limit_ = tacho_limit;
+    limit_left_ = tacho_limit;
+}
+
+void sim_motor::reset_position(bool relative, clock::time_point now)
+{
+    advance(now);
+    (relative ? block_base_ : rotation_base_) = travel_;
+}
+
+sim_motor::output_state sim_motor::state(clock::time_point now)
+{
+    advance(now);
+    output_state s;
+    s.power = power_;
+    s.mode = mode_;
+    s.regulation = regulation_;
+    s.turn_ratio = turn_ratio_;
+    s.run_state = run_state_;
+    s.tacho_limit = tacho_limit_;
+    s.tacho_count = whole_counts(travel_);
+    s.block_tacho_count = whole_counts(travel_ - block_base_);
+    s.rotation_count = whole_counts(travel_ - rotation_base_);
+    return s;
+}
+
+double sim_motor::travel_counts(clock::time_point now)
+{
+    advance(now);
+    return travel_;
+}

@@ -1,0 +1,52 @@
+// One output port of the simulated brick: the motor's settings and its
+// counters, which advance with time while it runs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+class sim_motor {
+public:
+    using clock = std::chrono::steady_clock;
+
+    struct output_state {
+        int power = 0;
+        int mode = 0;
+        int regulation = 0;
+        int turn_ratio = 0;
+        int run_state = 0;
+        std::uint32_t tacho_limit = 0;
+        std::int32_t tacho_count = 0;       // since power-on, never zeroed
+        std::int32_t block_tacho_count = 0; // since the last relative reset
+        std::int32_t rotation_count = 0;    // since the last absolute reset
+    };
+
+    explicit sim_motor(double counts_per_second_per_power = 10.0);
+
+    void set_output(int power, int mode, int regulation, int turn_ratio, int run_state,
+                    std::uint32_t tacho_limit, clock::time_point now);
+    // relative: zero the block tacho count; else the rotation count.
+    void reset_position(bool relative, clock::time_point now);
+    output_state state(clock::time_point now);
+    // Counts turned since power-on, with the fraction; this moves the model.
+    double travel_counts(clock::time_point now);
+    int power() const { return power_; }
+
+private:
+    bool turning() const;
+    // Brings the counters up to now: counters are worked out when asked.
+    void advance(clock::time_point now);
+
+    double counts_per_second_per_power_;
+    int power_ = 0;
+    int mode_ = 0;
+    int regulation_ = 0;
+    int turn_ratio_ = 0;
+    int run_state_ = 0;
+    std::uint32_t tacho_limit_ = 0;
+    double limit_left_ = 0; // counts still to go when a tacho limit is set
+    double travel_ = 0;
+    double block_base_ = 0;
+    double rotation_base_ = 0;
+    clock::time_point last_update_{};
+};

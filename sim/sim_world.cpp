@@ -1,0 +1,208 @@
+// Command by command, what the brick does and answers. Parameters are
+// checked: a short telegram or a port out of range gets an error status.
+#include "sim_world.h"
+
+#include "sim_codes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace sim_codes;
+
+namespace {
+
+void put_le(sim_world::bytes& out, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint32_t get_le32(const sim_world::bytes& p, std::size_t at)
+{
+    return p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (std::uint32_t(p[at + 3]) << 24);
+}
+
+sim_world::answer failed(std::uint8_t status)
+{
+    return {status, {}};
+}
+
+} // namespace
+
+sim_world::sim_world(const sim_options& options)
+    : options_(options),
+      motors_{sim_motor(options.counts_per_second_per_power),
+              sim_motor(options.counts_per_second_per_power),
+              sim_motor(options.counts_per_second_per_power)}
+{
+    if (options.front_sensor_port >= 0 && options.front_sensor_port < input_ports)
+        sensors_[options.front_sensor_port].set_script(options.front_readings);
+    if (options.back_sensor_port >= 0 && options.back_sensor_port < input_ports
+        && options.back_sensor_port != options.front_sensor_port)
+        sensors_[options.back_sensor_port].set_script(options.back_readings);
+    rewire();
+}
+
+void sim_world::rewire()
+{
+    for (int port = 0; port < input_ports; ++port)
+        sensors_[port].set_wired(port == options_.front_sensor_port
+                                 || port == options_.back_sensor_port
+                                 || sensors_[port].scripted());
+}
+
+sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::time_point now)
+{
+    switch (command) {
+    case cmd_battery:
+        return battery();
+    case cmd_play_tone:
+        return failed(p.size() < 4 ? status_short_telegram : status_ok);
+    case cmd_set_output_state:
+        return set_output_state(p, now);
+    case cmd_get_output_state:
+        return get_output_state(p, now);
+    case cmd_reset_motor_position:
+        return reset_motor_position(p, now);
+    case cmd_set_input_mode:
+        return set_input_mode(p);
+    case cmd_ls_write:
+        return ls_write(p, now);
+    case cmd_ls_status:
+        return ls_status(p);
+    case cmd_ls_read:
+        return ls_read(p);
+    default:
+        return failed(status_unknown_command);
+    }
+}
+
+sim_world::answer sim_world::battery() const
+{
+    answer a;
+    put_le(a.data, static_cast<std::uint32_t>(std::clamp(options_.battery_mv, 0, 0xFFFF)), 2);
+    return a;
+}
+
+sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point now)
+{
+    // port, power, mode, regulation, turn ratio, run state, tacho limit (4), one more byte
+    if (p.size() < 10)
+        return failed(status_short_telegram);
+    if (p[0] >= output_ports)
+        return failed(status_out_of_range);
+    motors_[p[0]].set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
+                             p[5], get_le32(p, 6), now);
+    return {};
+}
+
+sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point now)
+{
+    if (p.empty())
+        return failed(status_short_telegram);
+    if (p[0] >= output_ports)
+        return failed(status_out_of_range);
+    const sim_motor::output_state s = motors_[p[0]].state(now);
+    answer a;
+    a.data = {p[0], static_cast<std::uint8_t>(s.power), static_cast<std::uint8_t>(s.mode),
+              static_cast<std::uint8_t>(s.regulation), static_cast<std::uint8_t>(s.turn_ratio),
+              static_cast<std::uint8_t>(s.run_state)};
+    put_le(a.data, s.tacho_limit, 4);
+    put_le(a.data, static_cast<std::uint32_t>(s.tacho_count), 4);
+    put_le(a.data, static_cast<std::uint32_t>(s.block_tacho_count), 4);
+    put_le(a.data, static_cast<std::uint32_t>(s.rotation_count), 4);
+    return a;
+}
+
+sim_world::answer sim_world::reset_motor_position(const bytes& p, clock::time_point now)
+{
+    if (p.size() < 2)
+        return failed(status_short_telegram);
+    if (p[0] >= output_ports)
+        return failed(status_out_of_range);
+    motors_[p[0]].reset_position(p[1] != 0, now);
+    return {};
+}
+
+sim_world::answer sim_world::set_input_mode(const bytes& p)
+{
+    if (p.size() < 3)
+        return failed(status_short_telegram);
+    if (p[0] >= input_ports)
+        return failed(status_out_of_range);
+    sensors_[p[0]].set_input_mode(p[1]);
+    return {};
+}
+
+sim_world::answer sim_world::ls_write(const bytes& p, clock::time_point now)
+{
+    // port, bytes to send, bytes to receive, the bytes
+    if (p.size() < 3 || p.size() < 3u + p[1])
+        return failed(status_short_telegram);
+    if (p[0] >= input_ports || p[1] > ls_data_size || p[2] > ls_data_size)
+        return failed(status_out_of_range);
+    const int port = p[0];
+    const bytes data(p.begin() + 3, p.begin() + 3 + p[1]);
+    const auto world = [&] { return distance_cm(port, now); };
+    return failed(sensors_[port].ls_write(data, p[2], options_.busy_polls, world));
+}
+
+sim_world::answer sim_world::ls_status(const bytes& p)
+{
+    if (p.empty())
+        return failed(status_short_telegram);
+    if (p[0] >= input_ports)
+        return failed(status_out_of_range);
+    const sim_range_sensor::ls_answer s = sensors_[p[0]].ls_status(options_.stay_busy);
+    return {s.status, {static_cast<std::uint8_t>(s.bytes_ready)}};
+}
+
+sim_world::answer sim_world::ls_read(const bytes& p)
+{
+    if (p.empty())
+        return failed(status_short_telegram);
+    if (p[0] >= input_ports)
+        return failed(status_out_of_range);
+    sim_range_sensor::ls_answer r = sensors_[p[0]].ls_read(options_.stay_busy);
+    answer a{r.status, {static_cast<std::uint8_t>(r.data.size())}};
+    r.data.resize(ls_data_size, 0);
+    a.data.insert(a.data.end(), r.data.begin(), r.data.end());
+    return a;
+}
+
+void sim_world::set_readings(int input_port, std::vector<int> readings)
+{
+    if (input_port < 0 || input_port >= input_ports)
+        return;
+    sensors_[input_port].set_script(std::move(readings));
+    rewire();
+}
+
+int sim_world::block_tacho_count(clock::time_point now)
+{
+    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].state(now).block_tacho_count;
+}
+
+int sim_world::motor_power(int output_port) const
+{
+    if (output_port < 0 || output_port >= output_ports)
+        return 0;
+    return motors_[output_port].power();
+}
+
+double sim_world::travel_cm(clock::time_point now)
+{
+    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].travel_counts(now) * cm_per_count;
+}
+
+int sim_world::distance_cm(int input_port, clock::time_point now)
+{
+    double cm;
+    if (input_port == options_.front_sensor_port)
+        cm = options_.front_wall_cm - travel_cm(now);
+    else if (input_port == options_.back_sensor_port)
+        cm = options_.back_wall_cm + travel_cm(now);
+    else
+        return -1;
+    return static_cast<int>(std::clamp(std::floor(cm), 0.0, 255.0));
+}

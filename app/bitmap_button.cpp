@@ -1,0 +1,88 @@
+// A push button showing a glyph, which reports the press and release of any
+// mouse button. A release is reported exactly once per press, also when the
+// press is lost without one, so that nothing started by a press outlives it.
+#include "bitmap_button.h"
+
+#include <QMouseEvent>
+
+bitmap_button::bitmap_button(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+}
+
+void bitmap_button::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    // The base class clicks with the left button only; the others just look pressed.
+    if (button == Qt::LeftButton) {
+        QPushButton::mousePressEvent(event);
+    } else {
+        setDown(true);
+        event->accept();
+    }
+    if (held_.testFlag(button))
+        return;
+    held_ |= button;
+    emit mouse_down(button);
+}
+
+void bitmap_button::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    if (button == Qt::LeftButton) {
+        QPushButton::mouseReleaseEvent(event);
+    } else {
+        if (!event->buttons().testFlag(Qt::LeftButton))
+            setDown(false);
+        event->accept();
+    }
+    if (!held_.testFlag(button))
+        return;
+    held_ &= ~Qt::MouseButtons(button);
+    emit mouse_up(button);
+}
+
+void bitmap_button::release_all()
+{
+    if (!held_)
+        return;
+    setDown(false);
+    // Clear each button before reporting it: a receiver may disable or hide
+    // this button, which comes back here.
+    for (Qt::MouseButton button = Qt::LeftButton; held_ && button <= Qt::MaxMouseButton;
+         button = Qt::MouseButton(button << 1)) {
+        if (!held_.testFlag(button))
+            continue;
+        held_ &= ~Qt::MouseButtons(button);
+        emit mouse_up(button);
+    }
+}
+
+void bitmap_button::focusOutEvent(QFocusEvent* event)
+{
+    QPushButton::focusOutEvent(event);
+    release_all();
+}
+
+void bitmap_button::hideEvent(QHideEvent* event)
+{
+    QPushButton::hideEvent(event);
+    release_all();
+}
+
+void bitmap_button::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    const bool disabled = event->type() == QEvent::EnabledChange && !isEnabled();
+    const bool deactivated = event->type() == QEvent::ActivationChange && !isActiveWindow();
+    if (disabled || deactivated)
+        release_all();
+}
+
+bool bitmap_button::event(QEvent* event)
+{
+    // A popup or another widget taking the mouse ends the press.
+    if (event->type() == QEvent::UngrabMouse)
+        release_all();
+    return QPushButton::event(event);
+}

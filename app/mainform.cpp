@@ -1,0 +1,249 @@
+// The main window TForm1: start-up state, layout, the locking of the remote
+// controls, and connecting to and disconnecting from the brick.
+#include "mainform.h"
+
+#include "bitmap_button.h"
+#include "memo.h"
+#include "ui_mainform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QLocale>
+#include <QPalette>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <thread>
+
+float length_factor = 0.025f;
+float unit_factor = 1.0f;
+int limit_value = 0;
+int direction = +1;
+std::string number_format = "%.0f";
+ultrasonic_sensor* active_sensor = nullptr;
+memo* active_display = nullptr;
+float last_distance = 0.0f;
+double last_length = 0.0;
+std::mutex settings_lock;
+
+serial_link the_link;
+speaker the_speaker(&the_link);
+drive_motor the_motor(0, &the_link);
+ultrasonic_sensor front_sensor;
+ultrasonic_sensor back_sensor;
+brick the_brick(&the_link);
+
+TForm1* Form1 = nullptr;
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void load_pictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+namespace {
+
+constexpr int battery_full_mv = 9000;
+
+// The window asks for "MS Sans Serif"; where it is missing a font of close
+// metrics stands in, so every caption fits its control.
+void substitute_window_font()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+// Rebuilds a sensor object in place for a new port; a drive run may hold a
+// pointer to it, so the storage stays the same.
+void rebuild_sensor(ultrasonic_sensor& sensor, int port)
+{
+    std::lock_guard guard(the_link.lock());
+    sensor = ultrasonic_sensor(port, &the_link);
+}
+
+// A drive run may be building a motor telegram just now.
+void set_motor_port(int port)
+{
+    std::lock_guard guard(the_link.lock());
+    the_motor.set_port(port);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
+{
+    load_pictures();
+    substitute_window_font();
+    ui_->setupUi(this);
+    take_controls();
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(805, 412);
+    move(223, 178);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    // Reading order right-to-left only where the system locale reads that way;
+    // the box's contents inherit it.
+    if (QLocale::system().textDirection() == Qt::RightToLeft)
+        length_box->setLayoutDirection(Qt::RightToLeft);
+
+    connect_handlers();
+    sonar_limit->setText(QStringLiteral("0"));
+    lock_remote_controls(true);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::take_controls()
+{
+    Ui::TForm1& u = *ui_;
+    GroupBox1 = u.GroupBox1; button_con = u.button_con; Motor = u.Motor; Comport = u.Comport;
+    motor_port = u.motor_port; GroupBox4 = u.GroupBox4; bt_port = u.bt_port;
+    GroupBox2 = u.GroupBox2; GroupBox3 = u.GroupBox3; front_port = u.front_port;
+    back_port = u.back_port; output = u.output; Image1 = u.Image1; GroupBox6 = u.GroupBox6;
+    Panel1 = u.Panel1; battery_level = u.battery_level; Button1 = u.Button1;
+    update_sonar = u.update_sonar; update_length = u.update_length; set_inch = u.set_inch;
+    sonar_limit = u.sonar_limit; GroupBox11 = u.GroupBox11; Label12 = u.Label12;
+    Label13 = u.Label13; speed = u.speed; GroupBox5 = u.GroupBox5; fwd = u.fwd; rev = u.rev;
+    stop = u.stop; StaticText1 = u.StaticText1; length_box = u.length_box; unit = u.unit;
+    reset_distance = u.reset_distance; show_length = u.show_length; get_length = u.get_length;
+    sonar_front_box = u.sonar_front_box; Label4 = u.Label4; Label8 = u.Label8;
+    distance_front = u.distance_front; get_distance_front = u.get_distance_front;
+    sonar_back_box = u.sonar_back_box; Label6 = u.Label6; Label10 = u.Label10;
+    distance_back = u.distance_back; get_distance_back = u.get_distance_back;
+    GroupBox7 = u.GroupBox7; Label1 = u.Label1; Label2 = u.Label2;
+}
+
+void TForm1::connect_handlers()
+{
+    connect(button_con, &QPushButton::clicked, this, &TForm1::button_conClick);
+    connect(motor_port, &QComboBox::activated, this, &TForm1::motor_portChange);
+    connect(front_port, &QComboBox::activated, this, &TForm1::front_portChange);
+    connect(back_port, &QComboBox::activated, this, &TForm1::back_portChange);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(fwd, &bitmap_button::mouse_down, this, &TForm1::fwdMouseDown);
+    connect(fwd, &bitmap_button::mouse_up, this, &TForm1::fwdMouseUp);
+    connect(rev, &bitmap_button::mouse_down, this, &TForm1::revMouseDown);
+    connect(rev, &bitmap_button::mouse_up, this, &TForm1::revMouseUp);
+    connect(stop, &QPushButton::clicked, this, &TForm1::stopClick);
+    connect(get_distance_front, &QPushButton::clicked, this, &TForm1::get_distance_frontClick);
+    connect(get_distance_back, &QPushButton::clicked, this, &TForm1::get_distance_backClick);
+    connect(get_length, &QPushButton::clicked, this, &TForm1::get_lengthClick);
+    connect(reset_distance, &QPushButton::clicked, this, &TForm1::reset_distanceClick);
+    connect(set_inch, &QCheckBox::clicked, this, &TForm1::set_inchClick);
+}
+
+void TForm1::lock_remote_controls(bool flag)
+{
+    const bool enabled = !flag;
+    const std::initializer_list<QWidget*> remote_controls = {
+        speed, sonar_front_box, sonar_back_box, fwd, rev, stop, sonar_limit, update_length,
+        update_sonar, reset_distance, get_length, get_distance_back, get_distance_front,
+        distance_front, distance_back, show_length, set_inch};
+    for (QWidget* control : remote_controls)
+        control->setEnabled(enabled);
+}
+
+void TForm1::button_conClick()
+{
+    if (button_con->text() == QLatin1String("Disconnect"))
+        close_connection();
+    else
+        open_connection();
+}
+
+void TForm1::open_connection()
+{
+    const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
+    if (!the_link.open(port_name.c_str())) {
+        output->setText(QStringLiteral("COM-PORT NOT OK"));
+        return;
+    }
+    show_battery(the_brick.battery_millivolts());
+    if (battery_level->value() == 0) {
+        the_link.close();
+        output->setText(QStringLiteral("No KORA!"));
+        QApplication::beep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QApplication::beep();
+        return;
+    }
+    button_con->setEnabled(false);
+    button_con->setText(QStringLiteral("Disconnect"));
+    rebuild_sensor(front_sensor, front_port->currentIndex());
+    rebuild_sensor(back_sensor, back_port->currentIndex());
+    set_motor_port(motor_port->currentIndex());
+    back_sensor.initialise();
+    front_sensor.initialise();
+    the_speaker.beep(300);
+    output->setText(QStringLiteral("Connection OK!"));
+    lock_remote_controls(false);
+    button_con->setEnabled(true);
+    bt_port->setEnabled(false);
+}
+
+void TForm1::close_connection()
+{
+    the_link.close();
+    output->setText(QStringLiteral("Disconnecting..."));
+    button_con->setText(QStringLiteral("Connect"));
+    bt_port->setEnabled(true);
+    lock_remote_controls(true);
+    battery_level->setValue(0);
+}
+
+// The bar ignores values outside its range, so a reading is kept inside it first.
+void TForm1::show_battery(int millivolts)
+{
+    battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
+}
+
+void TForm1::motor_portChange()
+{
+    set_motor_port(motor_port->currentIndex());
+}
+
+void TForm1::front_portChange()
+{
+    rebuild_sensor(front_sensor, front_port->currentIndex());
+    front_sensor.initialise();
+}
+
+void TForm1::back_portChange()
+{
+    rebuild_sensor(back_sensor, back_port->currentIndex());
+    back_sensor.initialise();
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+// Drive runs start and end here.
+void TForm1::fwdMouseDown(Qt::MouseButton) {}
+void TForm1::fwdMouseUp(Qt::MouseButton) {}
+void TForm1::revMouseDown(Qt::MouseButton) {}
+void TForm1::revMouseUp(Qt::MouseButton) {}
+// Ends a sonar-limited run, or stops the motor directly.
+void TForm1::stopClick() {}
+// Asks a running sonar-limited run to end.
+void TForm1::FormClose() {}
+
+// On-demand readouts, the length reset and the unit switch.
+void TForm1::get_distance_frontClick() {}
+void TForm1::get_distance_backClick() {}
+void TForm1::get_lengthClick() {}
+void TForm1::reset_distanceClick() {}
+void TForm1::set_inchClick() {}

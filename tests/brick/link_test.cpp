@@ -75,8 +75,7 @@ TEST_F(link_on_peer, bytes_cross_the_line_unchanged)
     peer.send(telegram);
     link.read(9);
     EXPECT_EQ(bytes(reply_buffer, reply_buffer + 9), telegram);
-    ASSERT_EQ(peer.transcript().size(), 1u);
-    EXPECT_EQ(peer.transcript()[0], telegram);
+    EXPECT_EQ(peer.transcript_of(1), std::vector<bytes>{telegram});
 }
 
 TEST_F(link_on_peer, line_is_raw_19200_8n1_without_flow_control)

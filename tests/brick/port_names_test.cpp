@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -86,10 +85,9 @@ TEST_F(temp_config_home, link_opens_a_mapped_com_name)
     ASSERT_EQ(link.open("\\\\.\\COM12"), 1);
     const unsigned char telegram[] = {0x06, 0x00, 0x80, 0x03, 0xE8, 0x03, 0x2C, 0x01};
     EXPECT_EQ(link.write(telegram, 8), 1);
-    for (int i = 0; i < 100 && peer.transcript().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(peer.transcript().size(), 1u);
-    EXPECT_EQ(peer.transcript()[0], scripted_peer::bytes(telegram, telegram + 8));
+    const auto received = peer.transcript_of(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], scripted_peer::bytes(telegram, telegram + 8));
     link.close();
 }
 

@@ -50,10 +50,17 @@ std::vector<scripted_peer::bytes> scripted_peer::transcript() const
     return transcript_;
 }
 
+std::vector<scripted_peer::bytes> scripted_peer::transcript_of(std::size_t n) const
+{
+    std::unique_lock guard(mutex_);
+    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return transcript_.size() >= n; });
+    return transcript_;
+}
+
 bool scripted_peer::wait_for_answers(int n) const
 {
     std::unique_lock guard(mutex_);
-    return answered_.wait_for(guard, std::chrono::seconds(5), [&] { return answers_sent_ >= n; });
+    return changed_.wait_for(guard, std::chrono::seconds(5), [&] { return answers_sent_ >= n; });
 }
 
 void scripted_peer::serve()
@@ -85,6 +92,7 @@ void scripted_peer::take(const unsigned char* data, std::size_t count)
         {
             std::lock_guard guard(mutex_);
             transcript_.push_back(telegram);
+            changed_.notify_all();
             if (telegram.size() > 2 && telegram[2] == 0x00 && !answers_.empty()) {
                 a = std::move(answers_.front());
                 answers_.pop_front();
@@ -111,5 +119,5 @@ void scripted_peer::send_answer(const answer& a)
         std::lock_guard guard(mutex_);
         ++answers_sent_;
     }
-    answered_.notify_all();
+    changed_.notify_all();
 }

@@ -39,6 +39,8 @@ public:
 
     // Every telegram received, length prefix included.
     std::vector<bytes> transcript() const;
+    // The transcript once it holds n telegrams (or after a few seconds).
+    std::vector<bytes> transcript_of(std::size_t n) const;
     int answers_sent() const { return answers_sent_; }
     // Waits (up to a few seconds) until n answers have gone out.
     bool wait_for_answers(int n) const;
@@ -54,7 +56,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> answers_sent_{0};
     mutable std::mutex mutex_;
-    mutable std::condition_variable answered_;
+    mutable std::condition_variable changed_;
     std::deque<answer> answers_;
     std::vector<bytes> transcript_;
     bytes pending_;

@@ -34,8 +34,8 @@ std::string ports_directory();
 // link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
 std::string resolve_name(const std::string& port_name);
 
-// Opens an existing device for reading and writing, exclusively. Returns
-// invalid_handle on failure.
+// Opens an existing serial device (never creates one) for reading and
+// writing, exclusively. Returns invalid_handle on failure.
 handle_type open_device(const std::string& port_name);
 // Platforms whose driver keeps the timeouts take them here; the others time
 // each read from the timeouts read_bytes is given.

@@ -95,9 +95,10 @@ const std::vector<option_row>& option_table()
     static const std::vector<option_row> rows = {
         {"--port", "COMn", "publish the pty as COMn (the link comn in the ports directory)",
          [](sim_command_line& c, const std::string& v) -> std::string {
-             if (port_link::link_name(v).empty())
+             const std::string link = port_link::link_name(v);
+             if (link.empty())
                  return "must be COM1 to COM255";
-             c.port_name = v;
+             c.port_name = "COM" + link.substr(3);
              return "";
          }},
         {"--battery", "MV", "battery voltage in millivolts (7800)", int_into(&sim_options::battery_mv, 0, 65535)},

@@ -17,8 +17,8 @@ struct sim_options {
     double counts_per_second_per_power = 10.0; // tacho counts per second at power 1
 
     // Scripted readings per sensor: one value per measurement, the last repeated.
-    std::vector<int> front_readings;
-    std::vector<int> back_readings;
+    std::vector<int> front_readings{};
+    std::vector<int> back_readings{};
 
     // Low-speed status answers busy (0x20) this many times after each low-speed write.
     int busy_polls = 0;

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +22,10 @@ using clock_type = std::chrono::steady_clock;
 
 // Short, so stop() never waits long for the thread.
 constexpr std::chrono::milliseconds poll_period{20};
+// How long a hang-up waits for the client to read the last replies.
+constexpr std::chrono::milliseconds drain_limit{2000};
+// Bytes written to the master reach the slave's queue a moment later.
+constexpr std::chrono::milliseconds settle_time{100};
 
 struct outgoing {
     clock_type::time_point due;
@@ -43,6 +49,7 @@ struct sim_server::impl {
     void read_telegrams(std::deque<outgoing>& out);
     void write_due(std::deque<outgoing>& out);
     int poll_timeout_ms(const std::deque<outgoing>& out) const;
+    bool replies_unread() const;
 
     sim_brick brick;
     int master = -1;
@@ -52,6 +59,7 @@ struct sim_server::impl {
     std::string slave_path;
     std::atomic<bool> stopping{false};
     std::thread thread;
+    clock_type::time_point last_write{}; // serving thread only
 };
 
 bool sim_server::impl::open_pty()
@@ -106,19 +114,34 @@ void sim_server::impl::write_due(std::deque<outgoing>& out)
         if (n < 0)
             return; // full for now (or gone); the next round tries again
         b.erase(b.begin(), b.begin() + n);
+        last_write = clock_type::now();
         if (b.empty())
             out.pop_front();
     }
 }
 
+bool sim_server::impl::replies_unread() const
+{
+    int queued = 0;
+    return ::ioctl(slave, TIOCINQ, &queued) == 0 && queued > 0;
+}
+
 void sim_server::impl::serve()
 {
     std::deque<outgoing> out;
+    std::optional<clock_type::time_point> hang_up_at;
     while (!stopping.load()) {
         if (brick.hung_up() && out.empty()) {
-            close_fd(master);
-            close_fd(slave);
-            return;
+            // Hanging up throws away what the client has not read yet: let it
+            // have the last replies first, unless it never reads them.
+            if (!hang_up_at)
+                hang_up_at = clock_type::now() + drain_limit;
+            const bool settled = clock_type::now() - last_write >= settle_time;
+            if ((settled && !replies_unread()) || clock_type::now() > *hang_up_at) {
+                close_fd(master);
+                close_fd(slave);
+                return;
+            }
         }
         pollfd p{master, POLLIN, 0};
         const int ready = ::poll(&p, 1, poll_timeout_ms(out));

@@ -22,7 +22,7 @@ std::uint32_t get_le32(const sim_world::bytes& p, std::size_t at)
     return p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (std::uint32_t(p[at + 3]) << 24);
 }
 
-sim_world::answer failed(std::uint8_t status)
+sim_world::answer status_only(std::uint8_t status)
 {
     return {status, {}};
 }
@@ -57,7 +57,7 @@ sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::ti
     case cmd_battery:
         return battery();
     case cmd_play_tone:
-        return failed(p.size() < 4 ? status_short_telegram : status_ok);
+        return status_only(p.size() < 4 ? status_short_telegram : status_ok);
     case cmd_set_output_state:
         return set_output_state(p, now);
     case cmd_get_output_state:
@@ -73,7 +73,7 @@ sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::ti
     case cmd_ls_read:
         return ls_read(p);
     default:
-        return failed(status_unknown_command);
+        return status_only(status_unknown_command);
     }
 }
 
@@ -88,9 +88,9 @@ sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point 
 {
     // port, power, mode, regulation, turn ratio, run state, tacho limit (4), one more byte
     if (p.size() < 10)
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= output_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     motors_[p[0]].set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
                              p[5], get_le32(p, 6), now);
     return {};
@@ -99,9 +99,9 @@ sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point 
 sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point now)
 {
     if (p.empty())
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= output_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     const sim_motor::output_state s = motors_[p[0]].state(now);
     answer a;
     a.data = {p[0], static_cast<std::uint8_t>(s.power), static_cast<std::uint8_t>(s.mode),
@@ -117,9 +117,9 @@ sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point 
 sim_world::answer sim_world::reset_motor_position(const bytes& p, clock::time_point now)
 {
     if (p.size() < 2)
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= output_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     motors_[p[0]].reset_position(p[1] != 0, now);
     return {};
 }
@@ -127,9 +127,9 @@ sim_world::answer sim_world::reset_motor_position(const bytes& p, clock::time_po
 sim_world::answer sim_world::set_input_mode(const bytes& p)
 {
     if (p.size() < 3)
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= input_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     sensors_[p[0]].set_input_mode(p[1]);
     return {};
 }
@@ -138,21 +138,21 @@ sim_world::answer sim_world::ls_write(const bytes& p, clock::time_point now)
 {
     // port, bytes to send, bytes to receive, the bytes
     if (p.size() < 3 || p.size() < 3u + p[1])
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= input_ports || p[1] > ls_data_size || p[2] > ls_data_size)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     const int port = p[0];
     const bytes data(p.begin() + 3, p.begin() + 3 + p[1]);
     const auto world = [&] { return distance_cm(port, now); };
-    return failed(sensors_[port].ls_write(data, p[2], options_.busy_polls, world));
+    return status_only(sensors_[port].ls_write(data, p[2], options_.busy_polls, world));
 }
 
 sim_world::answer sim_world::ls_status(const bytes& p)
 {
     if (p.empty())
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= input_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     const sim_range_sensor::ls_answer s = sensors_[p[0]].ls_status(options_.stay_busy);
     return {s.status, {static_cast<std::uint8_t>(s.bytes_ready)}};
 }
@@ -160,9 +160,9 @@ sim_world::answer sim_world::ls_status(const bytes& p)
 sim_world::answer sim_world::ls_read(const bytes& p)
 {
     if (p.empty())
-        return failed(status_short_telegram);
+        return status_only(status_short_telegram);
     if (p[0] >= input_ports)
-        return failed(status_out_of_range);
+        return status_only(status_out_of_range);
     sim_range_sensor::ls_answer r = sensors_[p[0]].ls_read(options_.stay_busy);
     answer a{r.status, {static_cast<std::uint8_t>(r.data.size())}};
     r.data.resize(ls_data_size, 0);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -30,10 +31,22 @@ int ending_signals()
     return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
-void wait_for_signal(int fd)
+// Serves until a signal comes; says so once when the hang-up fault fires.
+void wait_for_signal(int fd, const sim_brick& brick)
 {
-    signalfd_siginfo info;
-    while (::read(fd, &info, sizeof info) < 0 && errno == EINTR) {
+    bool told = false;
+    while (true) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            signalfd_siginfo info;
+            if (::read(fd, &info, sizeof info) == sizeof info)
+                return;
+        }
+        if (!told && brick.hung_up()) {
+            std::printf("verimo-sim: the line is hung up as asked; Ctrl+C ends\n");
+            std::fflush(stdout);
+            told = true;
+        }
     }
 }
 
@@ -88,7 +101,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    wait_for_signal(signals);
+    wait_for_signal(signals, server.brick());
     server.stop();
     if (link.published)
         port_link::withdraw(link.link_path, server.slave_path());

@@ -14,6 +14,9 @@ QString typed_text(const QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return QStringLiteral("\n");
+    // Shortcuts carry their letter as text in some events, but insert nothing.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return {};
     const QString text = event->text();
     if (text.isEmpty() || !text.at(0).isPrint())
         return {};

@@ -1,0 +1,157 @@
+// Test fixture for the main window: a fresh Form1 whose COM port leads to a
+// simulated brick on a pseudo-terminal, and helpers to drive it through its
+// real widgets.
+#include "window_fixture.h"
+
+#include "bitmap_button.h"
+#include "memo.h"
+#include "reply_buffer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+std::shared_ptr<const message_box_seen> answer_message_box(int timeout_ms)
+{
+    auto seen = std::make_shared<message_box_seen>();
+    auto* timer = new QTimer(qApp);
+    const QDeadlineTimer deadline(timeout_ms);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, seen, deadline] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (deadline.hasExpired())
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        seen->text = box->text();
+        seen->caption = box->windowTitle();
+        seen->icon = box->icon();
+        seen->answered = true;
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->reject();
+    });
+    timer->start(20);
+    return seen;
+}
+
+QList<QWidget*> remote_controls(TForm1& form)
+{
+    return {form.speed, form.sonar_front_box, form.sonar_back_box, form.fwd, form.rev, form.stop,
+            form.sonar_limit, form.update_length, form.update_sonar, form.reset_distance,
+            form.get_length, form.get_distance_back, form.get_distance_front, form.distance_front,
+            form.distance_back, form.show_length, form.set_inch};
+}
+
+void reset_process_state()
+{
+    the_link.close();
+    {
+        std::lock_guard guard(settings_lock);
+        unit_factor = 1.0f;
+        number_format = "%.0f";
+        limit_value = 0;
+    }
+    length_factor = 0.025f;
+    direction = +1;
+    active_sensor = nullptr;
+    active_display = nullptr;
+    last_distance = 0.0f;
+    last_length = 0.0;
+    the_motor = drive_motor(0, &the_link);
+    front_sensor = ultrasonic_sensor();
+    back_sensor = ultrasonic_sensor();
+    std::memset(reply_buffer, 0, sizeof reply_buffer);
+}
+
+window_fixture::window_fixture(sim_options options, int com_number)
+    : old_config_(qgetenv("XDG_CONFIG_HOME")), server_(std::move(options)), com_number_(com_number)
+{
+    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    QDir().mkpath(config_.filePath(QStringLiteral("verimo/ports")));
+    publish_port(com_number, server_.slave_path());
+    reset_process_state();
+    Form1 = new TForm1;
+    Form1->show();
+    QApplication::setActiveWindow(Form1);
+    if (!QTest::qWaitForWindowExposed(Form1))
+        qWarning("window_fixture: the window was not exposed");
+}
+
+window_fixture::~window_fixture()
+{
+    delete Form1;
+    Form1 = nullptr;
+    the_link.close();
+    server_.stop();
+    qputenv("XDG_CONFIG_HOME", old_config_);
+}
+
+void window_fixture::publish_port(int com_number, const std::string& device)
+{
+    const QString link = config_.filePath(QStringLiteral("verimo/ports/com%1").arg(com_number));
+    QFile::remove(link);
+    QFile::link(QString::fromStdString(device), link);
+}
+
+void window_fixture::select_port(int com_number)
+{
+    Form1->bt_port->setCurrentIndex(com_number - 1);
+}
+
+void window_fixture::click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void window_fixture::click_connect()
+{
+    if (Form1->bt_port->isEnabled())
+        select_port(com_number_);
+    click(Form1->button_con);
+}
+
+void window_fixture::wait_until_quiet()
+{
+    constexpr int quiet_ms = 150;
+    const QDeadlineTimer deadline(5000);
+    int count = brick().telegram_count();
+    do {
+        QTest::qWait(quiet_ms);
+        const int now = brick().telegram_count();
+        if (now == count)
+            return;
+        count = now;
+    } while (!deadline.hasExpired());
+}
+
+void window_fixture::clear_telegrams()
+{
+    wait_until_quiet();
+    brick().clear_transcript();
+}
+
+QStringList window_fixture::telegrams()
+{
+    wait_until_quiet();
+    QStringList hex;
+    for (const sim_brick::bytes& telegram : server_.brick().transcript())
+        hex << QByteArray(reinterpret_cast<const char*>(telegram.data()), qsizetype(telegram.size()))
+                   .toHex(' ')
+                   .toUpper();
+    return hex;
+}

@@ -1,0 +1,72 @@
+// Test fixture for the main window: a fresh Form1 whose COM port leads to a
+// simulated brick on a pseudo-terminal, and helpers to drive it through its
+// real widgets.
+#pragma once
+
+#include "mainform.h"
+#include "sim_server.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+
+// What a modal message box showed before answer_message_box pressed its OK.
+struct message_box_seen {
+    bool answered = false;
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Waits (in the event loop, for up to timeout_ms) for the next modal message
+// box, notes what it shows and presses its OK button. Call it before the
+// action that opens the box; look at the result after that action returns.
+std::shared_ptr<const message_box_seen> answer_message_box(int timeout_ms = 10000);
+
+// The controls lock_remote_controls switches, in its order.
+QList<QWidget*> remote_controls(TForm1& form);
+
+// Puts the process-wide state and the device objects back to their start-up values.
+void reset_process_state();
+
+class window_fixture {
+public:
+    // The brick is published as COM<com_number>, which the window selects.
+    explicit window_fixture(sim_options options = {}, int com_number = 2);
+    ~window_fixture();
+    window_fixture(const window_fixture&) = delete;
+    window_fixture& operator=(const window_fixture&) = delete;
+
+    TForm1& form() { return *Form1; }
+    sim_brick& brick() { return server_.brick(); }
+
+    // Makes COM<com_number> lead to device; a device that does not exist
+    // gives a port that cannot be opened.
+    void publish_port(int com_number, const std::string& device);
+    void select_port(int com_number);
+
+    // A mouse click on the widget, as the operator makes it.
+    static void click(QAbstractButton* button);
+    // Selects the brick's COM port and clicks Connect (or Disconnect).
+    void click_connect();
+
+    // Telegrams the brick received since the last clear, each as hex bytes
+    // ("02 00 00 0B"), length prefix included. Both wait until the line has
+    // been quiet a while, as a telegram without reply may still be on its way.
+    QStringList telegrams();
+    void clear_telegrams();
+
+private:
+    void wait_until_quiet();
+
+    QTemporaryDir config_;
+    QByteArray old_config_;
+    sim_server server_;
+    int com_number_;
+};

@@ -18,10 +18,8 @@ void frame_splitter::push(const std::uint8_t* data, std::size_t count, clock::ti
 {
     if (count == 0)
         return;
-    if (!pending_.empty() && now - last_byte_ > stale_after) {
-        dropped_.insert(dropped_.end(), pending_.begin(), pending_.end());
+    if (now - last_byte_ > stale_after)
         pending_.clear();
-    }
     pending_.insert(pending_.end(), data, data + count);
     last_byte_ = now;
 }
@@ -39,10 +37,8 @@ bool frame_splitter::plausible_start() const
 std::optional<frame_splitter::bytes> frame_splitter::next()
 {
     // Skip one byte at a time: a frame start hides behind any amount of noise.
-    while (!pending_.empty() && !plausible_start()) {
-        dropped_.push_back(pending_.front());
+    while (!pending_.empty() && !plausible_start())
         pending_.erase(pending_.begin());
-    }
     if (pending_.size() < 2)
         return std::nullopt;
     const std::size_t total = 2 + (pending_[0] | (pending_[1] << 8));
@@ -51,11 +47,4 @@ std::optional<frame_splitter::bytes> frame_splitter::next()
     bytes telegram(pending_.begin(), pending_.begin() + total);
     pending_.erase(pending_.begin(), pending_.begin() + total);
     return telegram;
-}
-
-frame_splitter::bytes frame_splitter::take_dropped()
-{
-    bytes out;
-    out.swap(dropped_);
-    return out;
 }

@@ -19,14 +19,11 @@ public:
     void push(const std::uint8_t* data, std::size_t count, clock::time_point now);
     // The next whole telegram, length prefix included, or none yet.
     std::optional<bytes> next();
-    // Bytes thrown away while looking for a frame start (since the last call).
-    bytes take_dropped();
 
 private:
     // Whether what is buffered can begin a telegram, judging the bytes seen.
     bool plausible_start() const;
 
     bytes pending_;
-    bytes dropped_;
     clock::time_point last_byte_{};
 };

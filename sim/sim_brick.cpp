@@ -75,7 +75,6 @@ sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count)
             replies.insert(replies.end(), reply.begin(), reply.end());
             received.push_back(std::move(*telegram));
         }
-        d_->splitter.take_dropped();
         observer = d_->observer;
     }
     if (observer)

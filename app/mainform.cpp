@@ -231,16 +231,6 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// Drive runs start and end here.
-void TForm1::fwdMouseDown(Qt::MouseButton) {}
-void TForm1::fwdMouseUp(Qt::MouseButton) {}
-void TForm1::revMouseDown(Qt::MouseButton) {}
-void TForm1::revMouseUp(Qt::MouseButton) {}
-// Ends a sonar-limited run, or stops the motor directly.
-void TForm1::stopClick() {}
-// Asks a running sonar-limited run to end.
-void TForm1::FormClose() {}
-
 // On-demand readouts, the length reset and the unit switch.
 void TForm1::get_distance_frontClick() {}
 void TForm1::get_distance_backClick() {}

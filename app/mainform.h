@@ -129,6 +129,10 @@ public:
 
     // Enables the remote controls when flag is false, disables them when true.
     void lock_remote_controls(bool flag);
+    // Checks the limit text; a valid limit becomes limit_value. Refusals show a message box.
+    bool validate_sonar_limit();
+    // Disables what a sonar-limited run must not see changed while flag is true.
+    void lock_for_sonar_run(bool flag);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -230,10 +230,3 @@ void TForm1::closeEvent(QCloseEvent* event)
     FormClose();
     event->accept();
 }
-
-// On-demand readouts, the length reset and the unit switch.
-void TForm1::get_distance_frontClick() {}
-void TForm1::get_distance_backClick() {}
-void TForm1::get_lengthClick() {}
-void TForm1::reset_distanceClick() {}
-void TForm1::set_inchClick() {}

@@ -132,6 +132,11 @@ void sim_brick::set_readings(int sensor_port, std::vector<int> readings)
     locked([&](impl& d) { d.world.set_readings(sensor_port, std::move(readings)); });
 }
 
+void sim_brick::set_block_tacho_count(int motor_port, int count)
+{
+    locked([&](impl& d) { d.world.set_block_tacho_count(motor_port, count, clock::now()); });
+}
+
 void sim_brick::set_busy_polls(int n)
 {
     locked([&](impl& d) { d.options.busy_polls = n; });

@@ -34,6 +34,8 @@ public:
     // Settable while serving.
     void set_battery(int mv);
     void set_readings(int sensor_port, std::vector<int> readings);
+    // The count the motor on that output port reports since its last relative reset.
+    void set_block_tacho_count(int motor_port, int count);
     void set_busy_polls(int n);
     void set_silent(bool on);
     void set_stay_busy(bool on);

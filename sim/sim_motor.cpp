@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,6 +62,15 @@ void sim_motor::reset_position(bool relative, clock::time_point now)
 {
     advance(now);
     (relative ? block_base_ : rotation_base_) = travel_;
+}
+
+void sim_motor::set_block_tacho_count(std::int32_t count, clock::time_point now)
+{
+    advance(now);
+    block_base_ = travel_ - count;
+    // The subtraction may round; the counter truncates, so keep it at or above count.
+    while (travel_ - block_base_ < count)
+        block_base_ = std::nextafter(block_base_, -std::numeric_limits<double>::infinity());
 }
 
 sim_motor::output_state sim_motor::state(clock::time_point now)

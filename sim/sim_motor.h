@@ -27,6 +27,8 @@ public:
                     std::uint32_t tacho_limit, clock::time_point now);
     // relative: zero the block tacho count; else the rotation count.
     void reset_position(bool relative, clock::time_point now);
+    // As if the motor had turned count counts since the last relative reset.
+    void set_block_tacho_count(std::int32_t count, clock::time_point now);
     output_state state(clock::time_point now);
     // Counts turned since power-on, with the fraction; this moves the model.
     double travel_counts(clock::time_point now);

@@ -183,6 +183,13 @@ int sim_world::block_tacho_count(clock::time_point now)
     return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].state(now).block_tacho_count;
 }
 
+void sim_world::set_block_tacho_count(int output_port, int count, clock::time_point now)
+{
+    if (output_port < 0 || output_port >= output_ports)
+        return;
+    motors_[output_port].set_block_tacho_count(count, now);
+}
+
 int sim_world::motor_power(int output_port) const
 {
     if (output_port < 0 || output_port >= output_ports)

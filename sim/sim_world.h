@@ -32,6 +32,7 @@ public:
 
     void set_readings(int input_port, std::vector<int> readings);
     int block_tacho_count(clock::time_point now);
+    void set_block_tacho_count(int output_port, int count, clock::time_point now);
     int motor_power(int output_port) const;
     double travel_cm(clock::time_point now);
     // Whole centimetres the sensor on that input port sees now; -1 when none sits there.

@@ -102,6 +102,23 @@ TEST_F(world_test, relative_reset_zeroes_the_block_count_but_not_the_position)
     EXPECT_EQ(le32(absolute, 15), le32(before, 15));
 }
 
+TEST_F(world_test, set_block_count_is_reported_exactly_after_a_run)
+{
+    brick.handle(output_state_telegram(0, 70));
+    let_time_pass();
+    brick.handle(output_state_telegram(0, 0));
+    const bytes before = brick.handle(get_output_state_telegram(0));
+    const int front = read_distance(brick, 0);
+
+    for (int count : {3600, 100, -10, 0}) {
+        brick.set_block_tacho_count(0, count);
+        const bytes after = brick.handle(get_output_state_telegram(0));
+        EXPECT_EQ(le32(after, 19), count);
+        EXPECT_EQ(le32(after, 15), le32(before, 15)); // the model has not moved
+        EXPECT_EQ(read_distance(brick, 0), front);
+    }
+}
+
 TEST(world, motor_turns_only_when_switched_on_running_and_powered)
 {
     const struct {

@@ -20,12 +20,12 @@
 float length_factor = 0.025f;
 float unit_factor = 1.0f;
 int limit_value = 0;
-int direction = +1;
 std::string number_format = "%.0f";
-ultrasonic_sensor* active_sensor = nullptr;
-memo* active_display = nullptr;
-float last_distance = 0.0f;
-double last_length = 0.0;
+std::atomic<int> direction = +1;
+std::atomic<ultrasonic_sensor*> active_sensor = nullptr;
+std::atomic<memo*> active_display = nullptr;
+std::atomic<float> last_distance = 0.0f;
+std::atomic<double> last_length = 0.0;
 std::mutex settings_lock;
 
 serial_link the_link;

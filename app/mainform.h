@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,12 +33,13 @@ class TForm1;
 extern float length_factor;        // centimetres of travel per block tacho count
 extern float unit_factor;          // 1.0 in centimetres, 0.3937 in inches
 extern int limit_value;            // accepted sonar stop limit in the current unit; 0 = none
-extern int direction;              // +1 forward, -1 reverse
 extern std::string number_format;  // printf format of the distance and length readouts
-extern ultrasonic_sensor* active_sensor; // the sensor facing the direction of travel
-extern memo* active_display;       // the memo showing the active sensor's distance
-extern float last_distance;        // latest distance of a drive run, times unit_factor
-extern double last_length;         // latest travelled length shown
+// Shared with a running drive run without the settings lock.
+extern std::atomic<int> direction;                    // +1 forward, -1 reverse
+extern std::atomic<ultrasonic_sensor*> active_sensor; // the sensor facing the direction of travel
+extern std::atomic<memo*> active_display; // the memo showing the active sensor's distance
+extern std::atomic<float> last_distance;  // latest distance of a drive run, times unit_factor
+extern std::atomic<double> last_length;   // latest travelled length shown
 // Guards unit_factor, number_format and limit_value between the window and a drive run.
 extern std::mutex settings_lock;
 

@@ -22,13 +22,37 @@
 
 #include <cstring>
 
+namespace {
+
+// Notes what the box shows and presses its OK button.
+message_box_seen answer(QMessageBox* box)
+{
+    message_box_seen seen;
+    seen.text = box->text();
+    seen.caption = box->windowTitle();
+    seen.icon = box->icon();
+    seen.answered = true;
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        QTest::mouseClick(ok, Qt::LeftButton);
+    else
+        box->reject();
+    return seen;
+}
+
+QMessageBox* open_message_box()
+{
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+} // namespace
+
 std::shared_ptr<const message_box_seen> answer_message_box(int timeout_ms)
 {
     auto seen = std::make_shared<message_box_seen>();
     auto* timer = new QTimer(qApp);
     const QDeadlineTimer deadline(timeout_ms);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, seen, deadline] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QMessageBox* box = open_message_box();
         if (!box) {
             if (deadline.hasExpired())
                 timer->deleteLater();
@@ -36,17 +60,19 @@ std::shared_ptr<const message_box_seen> answer_message_box(int timeout_ms)
         }
         timer->stop();
         timer->deleteLater();
-        seen->text = box->text();
-        seen->caption = box->windowTitle();
-        seen->icon = box->icon();
-        seen->answered = true;
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            QTest::mouseClick(ok, Qt::LeftButton);
-        else
-            box->reject();
+        *seen = answer(box);
     });
     timer->start(20);
     return seen;
+}
+
+message_box_answerer::message_box_answerer()
+{
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (QMessageBox* box = open_message_box())
+            seen_ << answer(box);
+    });
+    timer_.start(20);
 }
 
 QList<QWidget*> remote_controls(TForm1& form)
@@ -115,7 +141,11 @@ void window_fixture::select_port(int com_number)
 
 void window_fixture::click(QAbstractButton* button)
 {
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A check box takes clicks only on its indicator and caption, at its left;
+    // other buttons are clicked in the middle.
+    const int middle = button->height() / 2;
+    const QPoint where = qobject_cast<QCheckBox*>(button) ? QPoint(middle, middle) : QPoint();
+    QTest::mouseClick(button, Qt::LeftButton, {}, where);
 }
 
 void window_fixture::click_connect()

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -28,6 +29,18 @@ struct message_box_seen {
 // box, notes what it shows and presses its OK button. Call it before the
 // action that opens the box; look at the result after that action returns.
 std::shared_ptr<const message_box_seen> answer_message_box(int timeout_ms = 10000);
+
+// While it lives, answers every modal message box that opens, one after the
+// other, and notes what each showed.
+class message_box_answerer {
+public:
+    message_box_answerer();
+    const QList<message_box_seen>& seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    QList<message_box_seen> seen_;
+};
 
 // The controls lock_remote_controls switches, in its order.
 QList<QWidget*> remote_controls(TForm1& form);

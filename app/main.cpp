@@ -1,11 +1,32 @@
 // Starts the program: the application, the main window and its message loop.
 // An error that escapes to the top is shown in the application's error display.
+#include "drive_threads.h"
 #include "error_display.h"
 #include "mainform.h"
 
 #include <QApplication>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+
+namespace {
+
+// Runs asked to end when the window closed get this long to stop the motor.
+constexpr std::chrono::milliseconds drive_stop_grace{1000};
+
+// A run still working after the grace would meet objects torn down by a normal
+// exit, so the process ends at once instead.
+void end_after_drive_runs(int status)
+{
+    if (drive_thread::wait_for_all(drive_stop_grace))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +38,7 @@ int main(int argc, char* argv[])
         const int status = QApplication::exec();
         delete Form1;
         Form1 = nullptr;
+        end_after_drive_runs(status);
         return status;
     } catch (const std::exception& error) {
         show_application_error(QString::fromLocal8Bit(error.what()));

@@ -73,7 +73,8 @@ void set_motor_port(int port)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), drive_runs_(*this)
 {
     load_pictures();
     substitute_window_font();
@@ -93,6 +94,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
         length_box->setLayoutDirection(Qt::RightToLeft);
 
     connect_handlers();
+    mirror_drive_controls();
     sonar_limit->setText(QStringLiteral("0"));
     lock_remote_controls(true);
 }
@@ -189,7 +191,7 @@ void TForm1::open_connection()
 
 void TForm1::close_connection()
 {
-    the_link.close();
+    stop_runs_and_close_link();
     output->setText(QStringLiteral("Disconnecting..."));
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "brick.h"
+#include "drive_threads.h"
 #include "drive_motor.h"
 #include "serial_link.h"
 #include "speaker.h"
@@ -106,6 +107,9 @@ public:
     QGroupBox* GroupBox7;
     QLabel* Label1;
     QLabel* Label2;
+    // The newest run of each kind while it works; expired once it has ended.
+    std::weak_ptr<sonar_thread> running_sonar_thread;
+    std::weak_ptr<free_run_thread> running_free_run_thread;
 
     // Connection.
     void button_conClick();
@@ -145,8 +149,12 @@ private:
     void open_connection();
     void close_connection();
     void show_battery(int millivolts);
+    void mirror_drive_controls();
+    void start_drive_run(int new_direction);
+    void stop_runs_and_close_link();
 
     std::unique_ptr<Ui::TForm1> ui_;
+    drive_runs drive_runs_;
 };
 
 // The main window, the application's single instance.

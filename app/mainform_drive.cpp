@@ -3,9 +3,11 @@
 #include "mainform.h"
 
 #include "bitmap_button.h"
+#include "decimal_separator.h"
 #include "integer_text.h"
 #include "memo.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +28,12 @@ void show_limit_error(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error - Limit"), text,
                     QMessageBox::Ok, parent);
     box.exec();
+}
+
+int current_limit()
+{
+    std::lock_guard guard(settings_lock);
+    return limit_value;
 }
 
 } // namespace
@@ -62,9 +70,75 @@ void TForm1::lock_for_sonar_run(bool flag)
         control->setEnabled(enabled);
 }
 
-void TForm1::fwdMouseDown(Qt::MouseButton) {}
-void TForm1::fwdMouseUp(Qt::MouseButton) {}
-void TForm1::revMouseDown(Qt::MouseButton) {}
-void TForm1::revMouseUp(Qt::MouseButton) {}
-void TForm1::stopClick() {}
-void TForm1::FormClose() {}
+// The runs read these at each use, from their own threads.
+void TForm1::mirror_drive_controls()
+{
+    drive_runs_.set_update_sonar(update_sonar->isChecked());
+    drive_runs_.set_update_length(update_length->isChecked());
+    drive_runs_.set_speed(speed->value());
+    connect(update_sonar, &QCheckBox::toggled, this, [this](bool on) { drive_runs_.set_update_sonar(on); });
+    connect(update_length, &QCheckBox::toggled, this, [this](bool on) { drive_runs_.set_update_length(on); });
+    connect(speed, &QSlider::valueChanged, this, [this](int position) { drive_runs_.set_speed(position); });
+}
+
+void TForm1::start_drive_run(int new_direction)
+{
+    if (!validate_sonar_limit())
+        return;
+    direction = new_direction;
+    const bool forward = new_direction > 0;
+    (forward ? distance_back : distance_front)->setText(QStringLiteral("-"));
+    active_sensor = forward ? &front_sensor : &back_sensor;
+    active_display = forward ? distance_front : distance_back;
+    if (current_limit() != 0) {
+        running_sonar_thread = drive_runs_.start_sonar_run(user_decimal_separator());
+        lock_for_sonar_run(true);
+    } else {
+        running_free_run_thread = drive_runs_.start_free_run();
+    }
+}
+
+void TForm1::fwdMouseDown(Qt::MouseButton)
+{
+    start_drive_run(+1);
+}
+
+void TForm1::revMouseDown(Qt::MouseButton)
+{
+    start_drive_run(-1);
+}
+
+// Every free run ends with the hold, also an older one still finishing; a
+// sonar-limited run goes on by itself.
+void TForm1::fwdMouseUp(Qt::MouseButton)
+{
+    drive_runs_.terminate_free_runs();
+}
+
+void TForm1::revMouseUp(Qt::MouseButton)
+{
+    drive_runs_.terminate_free_runs();
+}
+
+void TForm1::stopClick()
+{
+    if (!drive_runs_.terminate_sonar_runs())
+        the_motor.stop();
+}
+
+// Nothing waits here; the program's end gives the runs a moment to stop the motor.
+void TForm1::FormClose()
+{
+    drive_runs_.terminate_all();
+}
+
+// A run asked to end may still be sending: holding the link over the stop and
+// the close lets none of its telegrams come between them, and later ones go nowhere.
+void TForm1::stop_runs_and_close_link()
+{
+    const bool driving = drive_runs_.terminate_all();
+    std::lock_guard guard(the_link.lock());
+    if (driving)
+        the_motor.stop();
+    the_link.close();
+}

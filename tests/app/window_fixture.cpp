@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "bitmap_button.h"
+#include "drive_threads.h"
 #include "memo.h"
 #include "reply_buffer.h"
 
@@ -120,8 +121,11 @@ window_fixture::window_fixture(sim_options options, int com_number)
 
 window_fixture::~window_fixture()
 {
+    // The window asks its runs to end; the next test must not share the brick with them.
     delete Form1;
     Form1 = nullptr;
+    if (!drive_thread::wait_for_all(std::chrono::seconds(10)))
+        qWarning("window_fixture: a drive run did not end");
     the_link.close();
     server_.stop();
     qputenv("XDG_CONFIG_HOME", old_config_);

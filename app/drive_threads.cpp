@@ -1,0 +1,300 @@
+// The drive runs and their threads: a free run while a drive button is held, a
+// sonar-limited run until the facing sensor reaches the limit. A run touches no
+// control; it hands each change to the UI thread.
+#include "drive_threads.h"
+
+#include "mainform.h"
+#include "memo.h"
+#include "number_text.h"
+#include "window_queue.h"
+
+#include <thread>
+
+namespace {
+
+// An idle free run looks at the check boxes at least this often, in case a wake is missed.
+constexpr std::chrono::milliseconds idle_wait_bound{5};
+
+// Factor and format come from one reading of the settings, so a value is never
+// scaled for one unit and written for the other.
+struct unit_setting {
+    float factor;
+    std::string format;
+};
+
+unit_setting current_unit_setting()
+{
+    std::lock_guard guard(settings_lock);
+    return {unit_factor, number_format};
+}
+
+// The limit compared exactly with the stored single-precision distance.
+bool limit_reached(float distance)
+{
+    int limit = 0;
+    {
+        std::lock_guard guard(settings_lock);
+        limit = limit_value;
+    }
+    return static_cast<double>(limit) >= static_cast<double>(distance);
+}
+
+} // namespace
+
+struct drive_thread::registry {
+    std::mutex mutex;
+    std::condition_variable all_ended;
+    int working = 0;
+    // Held by each run for its whole work: a run starts its motor only after every
+    // earlier run has sent its stop, which would otherwise stop the newer run.
+    std::mutex drive_order;
+
+    void ended_one()
+    {
+        std::lock_guard guard(mutex);
+        --working;
+        all_ended.notify_all();
+    }
+};
+
+// Never destroyed: a run may still be ending while the process exits.
+drive_thread::registry& drive_thread::runs()
+{
+    static registry& all = *new registry;
+    return all;
+}
+
+drive_share::drive_share(TForm1& window, std::shared_ptr<window_queue> queue)
+    : form(window), to_window(std::move(queue))
+{
+}
+
+void drive_thread::start(std::shared_ptr<drive_thread> run)
+{
+    registry& all = runs();
+    {
+        std::lock_guard guard(all.mutex);
+        ++all.working;
+    }
+    try {
+        std::thread([run = std::move(run)]() mutable {
+            {
+                std::lock_guard order(runs().drive_order);
+                run->execute();
+            }
+            // The run is freed here; the window's references to it expire.
+            run.reset();
+            runs().ended_one();
+        }).detach();
+    } catch (...) {
+        all.ended_one();
+        throw;
+    }
+}
+
+bool drive_thread::wait_for_all(std::chrono::milliseconds timeout)
+{
+    registry& all = runs();
+    std::unique_lock guard(all.mutex);
+    return all.all_ended.wait_for(guard, timeout, [&all] { return all.working == 0; });
+}
+
+void drive_thread::terminate()
+{
+    {
+        std::lock_guard guard(idle_mutex_);
+        terminate_requested_ = true;
+    }
+    idle_wake_.notify_all();
+}
+
+void drive_thread::wake()
+{
+    {
+        std::lock_guard guard(idle_mutex_);
+        woken_ = true;
+    }
+    idle_wake_.notify_all();
+}
+
+void drive_thread::idle_wait()
+{
+    std::unique_lock guard(idle_mutex_);
+    idle_wake_.wait_for(guard, idle_wait_bound, [this] { return woken_ || terminated(); });
+    woken_ = false;
+}
+
+void drive_thread::start_motor()
+{
+    const int power = share().speed * direction * 10;
+    std::lock_guard guard(the_link.lock());
+    the_motor.run(power);
+}
+
+void drive_thread::stop_motor()
+{
+    std::lock_guard guard(the_link.lock());
+    the_motor.stop();
+}
+
+drive_thread::distance_reading drive_thread::take_distance()
+{
+    const int centimetres = active_sensor.load()->read_distance();
+    const unit_setting units = current_unit_setting();
+    const auto distance = static_cast<float>(centimetres * static_cast<double>(units.factor));
+    last_distance = distance;
+    return {distance, units.format};
+}
+
+void drive_thread::show_distance(std::string text)
+{
+    memo* const display = active_display;
+    share().to_window->post([display, text = std::move(text)] {
+        display->setText(QString::fromStdString(text));
+    });
+}
+
+void drive_thread::show_travelled_length()
+{
+    const int counts = the_motor.position();
+    const unit_setting units = current_unit_setting();
+    const double length = counts * static_cast<double>(length_factor) * units.factor;
+    last_length = length;
+    TForm1& form = share().form;
+    share().to_window->post([&form, text = format_readout(length, units.format)] {
+        form.show_length->setText(QString::fromStdString(text));
+    });
+}
+
+void free_run_thread::execute()
+{
+    start_motor();
+    do {
+        const bool sonar = share().update_sonar;
+        const bool length = share().update_length;
+        if (sonar) {
+            const distance_reading reading = take_distance();
+            show_distance(format_readout(reading.value, reading.number_format));
+        }
+        if (length)
+            show_travelled_length();
+        // With nothing to show the run only waits for its release or a box checked.
+        if (!sonar && !length)
+            idle_wait();
+    } while (!terminated());
+    stop_motor();
+}
+
+void sonar_thread::execute()
+{
+    const float first = take_distance().value;
+    if (share().update_sonar)
+        show_distance(general_number_text(first, decimal_separator_));
+    if (!limit_reached(first)) {
+        start_motor();
+        float distance = first;
+        do {
+            const distance_reading reading = take_distance();
+            distance = reading.value;
+            if (share().update_sonar)
+                show_distance(format_readout(reading.value, reading.number_format));
+            if (share().update_length)
+                show_travelled_length();
+        } while (!terminated() && !limit_reached(distance));
+        stop_motor();
+    }
+    TForm1& form = share().form;
+    share().to_window->post([&form] { form.lock_for_sonar_run(false); });
+}
+
+drive_runs::drive_runs(TForm1& window)
+    : share_(std::make_shared<drive_share>(window, std::make_shared<window_queue>()))
+{
+}
+
+drive_runs::~drive_runs()
+{
+    share_->to_window->close();
+    terminate_all();
+}
+
+void drive_runs::set_update_sonar(bool on)
+{
+    share_->update_sonar = on;
+    if (on)
+        wake_all();
+}
+
+void drive_runs::set_update_length(bool on)
+{
+    share_->update_length = on;
+    if (on)
+        wake_all();
+}
+
+void drive_runs::set_speed(int position)
+{
+    share_->speed = position;
+}
+
+template <class Run, class... Arguments>
+std::weak_ptr<Run> drive_runs::start_run(Arguments... arguments)
+{
+    auto run = std::make_shared<Run>(share_, arguments...);
+    std::weak_ptr<Run> reference = run;
+    remember(reference);
+    drive_thread::start(std::move(run));
+    return reference;
+}
+
+std::weak_ptr<free_run_thread> drive_runs::start_free_run()
+{
+    return start_run<free_run_thread>();
+}
+
+std::weak_ptr<sonar_thread> drive_runs::start_sonar_run(char decimal_separator)
+{
+    return start_run<sonar_thread>(decimal_separator);
+}
+
+template <class Run>
+bool drive_runs::terminate_runs_of_kind()
+{
+    bool reached = false;
+    for (const std::weak_ptr<drive_thread>& reference : started_) {
+        // Only a run still working is reached; one just ending is left alone.
+        if (auto run = std::dynamic_pointer_cast<Run>(reference.lock())) {
+            run->terminate();
+            reached = true;
+        }
+    }
+    return reached;
+}
+
+bool drive_runs::terminate_free_runs()
+{
+    return terminate_runs_of_kind<free_run_thread>();
+}
+
+bool drive_runs::terminate_sonar_runs()
+{
+    return terminate_runs_of_kind<sonar_thread>();
+}
+
+bool drive_runs::terminate_all()
+{
+    return terminate_runs_of_kind<drive_thread>();
+}
+
+void drive_runs::wake_all()
+{
+    for (const std::weak_ptr<drive_thread>& reference : started_)
+        if (auto run = reference.lock())
+            run->wake();
+}
+
+void drive_runs::remember(std::weak_ptr<drive_thread> run)
+{
+    std::erase_if(started_, [](const std::weak_ptr<drive_thread>& reference) { return reference.expired(); });
+    started_.push_back(std::move(run));
+}

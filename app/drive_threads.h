@@ -1,0 +1,142 @@
+// The drive runs: a free run lasts while a drive button is held, a sonar-limited
+// run until the facing sensor reaches the limit. Each works in a detached thread
+// of its own that frees the run when its work ends; the window only keeps weak
+// references to them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TForm1;
+class window_queue;
+
+// What the window shares with its runs. A run keeps it alive, so a run that
+// outlives the window still finds it (and its closed queue).
+struct drive_share {
+    drive_share(TForm1& window, std::shared_ptr<window_queue> queue);
+
+    TForm1& form;
+    // The only way a run reaches the window: closures applied on the UI thread.
+    const std::shared_ptr<window_queue> to_window;
+    // Mirrors of controls a run reads at each use, kept up to date by the UI thread.
+    std::atomic<bool> update_sonar{false};
+    std::atomic<bool> update_length{true};
+    std::atomic<int> speed{7};
+};
+
+class drive_thread {
+public:
+    virtual ~drive_thread() = default;
+    drive_thread(const drive_thread&) = delete;
+    drive_thread& operator=(const drive_thread&) = delete;
+
+    // Starts the work in a detached thread that holds the only strong reference.
+    static void start(std::shared_ptr<drive_thread> run);
+    // Asks the work to end at its next test; never waits.
+    void terminate();
+    bool terminated() const { return terminate_requested_; }
+    // An idle run looks again at what it has to show.
+    void wake();
+
+    // Waits up to timeout for every run of the process to end; false if some still work.
+    static bool wait_for_all(std::chrono::milliseconds timeout);
+
+protected:
+    explicit drive_thread(std::shared_ptr<drive_share> share) : share_(std::move(share)) {}
+
+    virtual void execute() = 0;
+
+    drive_share& share() { return *share_; }
+    // Waits a few milliseconds at most; returns at once on terminate or wake.
+    void idle_wait();
+
+    // Motor telegrams built and sent under the link's lock, as the port may change.
+    void start_motor();
+    void stop_motor();
+    // A reading with the number format in force when it was scaled.
+    struct distance_reading {
+        float value;
+        std::string number_format;
+    };
+    // Reads the active sensor and stores last_distance = reading x unit_factor.
+    distance_reading take_distance();
+    // Shows text in the active distance memo.
+    void show_distance(std::string text);
+    // Reads the travelled length and shows it in the length memo.
+    void show_travelled_length();
+
+private:
+    // Every run of the process: how many still work, and the order they drive in.
+    struct registry;
+    static registry& runs();
+
+    const std::shared_ptr<drive_share> share_;
+    std::atomic<bool> terminate_requested_{false};
+    std::mutex idle_mutex_;
+    std::condition_variable idle_wake_;
+    bool woken_ = false;
+};
+
+// Drives while the button is held; shows the checked readouts pass after pass.
+class free_run_thread : public drive_thread {
+public:
+    explicit free_run_thread(std::shared_ptr<drive_share> share) : drive_thread(std::move(share)) {}
+
+protected:
+    void execute() override;
+};
+
+// Drives until the facing sensor reports the limit or less, then unlocks the window.
+class sonar_thread : public drive_thread {
+public:
+    // decimal_separator: the user's, for the first reading's text.
+    sonar_thread(std::shared_ptr<drive_share> share, char decimal_separator)
+        : drive_thread(std::move(share)), decimal_separator_(decimal_separator)
+    {
+    }
+
+protected:
+    void execute() override;
+
+private:
+    const char decimal_separator_;
+};
+
+// The window's side of its runs: the share, and a weak reference to every run
+// it started, so an older run stays reachable after a newer one of its kind.
+class drive_runs {
+public:
+    explicit drive_runs(TForm1& window);
+    // Runs still working hand nothing more to the window and are asked to end.
+    ~drive_runs();
+    drive_runs(const drive_runs&) = delete;
+    drive_runs& operator=(const drive_runs&) = delete;
+
+    void set_update_sonar(bool on);
+    void set_update_length(bool on);
+    void set_speed(int position);
+
+    std::weak_ptr<free_run_thread> start_free_run();
+    std::weak_ptr<sonar_thread> start_sonar_run(char decimal_separator);
+
+    // Each returns whether it reached a running run.
+    bool terminate_free_runs();
+    bool terminate_sonar_runs();
+    bool terminate_all();
+
+private:
+    template <class Run, class... Arguments>
+    std::weak_ptr<Run> start_run(Arguments... arguments);
+    template <class Run>
+    bool terminate_runs_of_kind();
+    void wake_all();
+    void remember(std::weak_ptr<drive_thread> run);
+
+    const std::shared_ptr<drive_share> share_;
+    std::vector<std::weak_ptr<drive_thread>> started_;
+};

@@ -1,0 +1,25 @@
+// Hands work from a drive run's thread to the UI thread: closures queued under a
+// lock, applied there in order by the event loop, never inside a running handler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class window_queue : public std::enable_shared_from_this<window_queue> {
+public:
+    using task = std::function<void()>;
+
+    // Any thread; never waits for the UI thread. Dropped once the queue is closed.
+    void post(task work);
+    // UI thread: applies every task queued so far, in order.
+    void apply_pending();
+    // UI thread: the receiver of the tasks goes away; pending and later tasks are dropped.
+    void close();
+
+private:
+    std::mutex mutex_;
+    std::vector<task> pending_;
+    bool closed_ = false;
+};

@@ -1,0 +1,636 @@
+// Tests of the drive runs through the window's real buttons against the
+// simulated brick: the limit check, free and sonar-limited runs, Stop, and how
+// a run ends when the hold is lost, the link is closed or the window closes.
+#include "window_fixture.h"
+
+#include "bitmap_button.h"
+#include "drive_threads.h"
+#include "integer_text.h"
+#include "memo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLocale>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <functional>
+#include <time.h>
+
+class tst_drive_runs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void limit_check_data();
+    void limit_check();
+    void refused_press_starts_nothing();
+    void free_run_while_held_data();
+    void free_run_while_held();
+    void keyboard_starts_no_run();
+    void live_readout_in_the_current_unit_data();
+    void live_readout_in_the_current_unit();
+    void sonar_run_stops_at_the_limit_data();
+    void sonar_run_stops_at_the_limit();
+    void sonar_run_facing_the_limit_never_drives();
+    void inch_sonar_run_shows_the_first_reading_in_full();
+    void stop_ends_a_sonar_run();
+    void stop_without_a_run_stops_the_motor();
+    void new_press_after_a_release_keeps_driving();
+    void lost_hold_ends_a_free_run_data();
+    void lost_hold_ends_a_free_run();
+    void disconnect_during_a_run_data();
+    void disconnect_during_a_run();
+    void closing_the_window_stops_the_motor_data();
+    void closing_the_window_stops_the_motor();
+    void idle_free_run_waits_without_spinning();
+};
+
+namespace {
+
+constexpr int run_timeout_ms = 15000;
+
+const QString run_70 = QStringLiteral("0D 00 80 04 00 46 07 01 64 20 00 00 00 00 00");
+const QString stop_telegram = QStringLiteral("0D 00 80 04 00 00 07 01 64 20 00 00 00 00 00");
+
+// Connect's initialise takes three readings from each sensor before a run sees any.
+std::vector<int> after_initialise(std::vector<int> readings)
+{
+    readings.insert(readings.begin(), {1, 1, 1});
+    return readings;
+}
+
+sim_options scripted(std::vector<int> front, std::vector<int> back = {60})
+{
+    sim_options options;
+    options.front_readings = after_initialise(std::move(front));
+    options.back_readings = after_initialise(std::move(back));
+    return options;
+}
+
+// The drive telegrams in order, each named: "run 46" (power byte), "stop",
+// "measure 00" (a single measurement on that port), "length".
+QStringList drive_story(const QStringList& telegrams)
+{
+    QStringList story;
+    for (const QString& telegram : telegrams) {
+        const QStringList b = telegram.split(QLatin1Char(' '));
+        if (telegram.startsWith(QLatin1String("0D 00 80 04")))
+            story << (b[5] == QLatin1String("00") ? QStringLiteral("stop") : QStringLiteral("run ") + b[5]);
+        else if (telegram.startsWith(QLatin1String("08 00 80 0F")) && telegram.endsWith(QLatin1String("41 01")))
+            story << QStringLiteral("measure ") + b[4];
+        else if (telegram.startsWith(QLatin1String("03 00 00 06")))
+            story << QStringLiteral("length");
+    }
+    return story;
+}
+
+// Motor telegrams only.
+QStringList motor_story(const QStringList& telegrams)
+{
+    QStringList motor = drive_story(telegrams);
+    motor.removeIf([](const QString& step) { return !step.startsWith(QLatin1String("run")) && step != QLatin1String("stop"); });
+    return motor;
+}
+
+void set_limit(TForm1& form, const QString& text)
+{
+    form.sonar_limit->setText(text);
+}
+
+void set_inch_mode(TForm1& form)
+{
+    form.set_inch->setChecked(true);
+    form.set_inchClick();
+}
+
+bool runs_ended(TForm1& form)
+{
+    return form.running_free_run_thread.expired() && form.running_sonar_thread.expired();
+}
+
+// Every text the memo shows, in order.
+QStringList* record_texts(memo* display)
+{
+    auto* texts = new QStringList;
+    QObject::connect(display, &QObject::destroyed, [texts] { delete texts; });
+    QObject::connect(display, &QPlainTextEdit::textChanged, display,
+                     [display, texts] { *texts << display->text(); });
+    return texts;
+}
+
+QList<QWidget*> sonar_run_controls(TForm1& form)
+{
+    return {form.get_distance_front, form.get_distance_back, form.get_length, form.speed,
+            form.sonar_limit, form.reset_distance, form.fwd, form.rev, form.back_port,
+            form.front_port, form.motor_port};
+}
+
+void check_sonar_run_lock(TForm1& form, bool locked)
+{
+    for (QWidget* control : sonar_run_controls(form))
+        QVERIFY2(control->isEnabled() == !locked, qPrintable(control->objectName()));
+    for (QWidget* control : QList<QWidget*>{form.stop, form.update_sonar, form.update_length,
+                                            form.set_inch, form.button_con, form.Button1})
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+}
+
+double process_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+void tst_drive_runs::limit_check_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inches");
+    QTest::addColumn<QString>("message"); // empty when accepted
+
+    const QString not_integer = QStringLiteral("Limit must be valid inteteger");
+    const QString cm_range = QStringLiteral("Limit must be 0 or between 10 and 200");
+    const QString inch_range = QStringLiteral("Limit must be 0 or between 4 and 80");
+    for (bool inches : {false, true}) {
+        const char* unit = inches ? "inch" : "cm";
+        QTest::addRow("0, %s", unit) << "0" << inches << QString();
+        QTest::addRow("empty, %s", unit) << "" << inches << not_integer;
+        QTest::addRow("blanks, %s", unit) << "  " << inches << not_integer;
+        QTest::addRow("line break, %s", unit) << "20\n" << inches << not_integer;
+        QTest::addRow("abc, %s", unit) << "abc" << inches << not_integer;
+    }
+    QTest::newRow("9 cm") << "9" << false << cm_range;
+    QTest::newRow("10 cm") << "10" << false << QString();
+    QTest::newRow("200 cm") << "200" << false << QString();
+    QTest::newRow("201 cm") << "201" << false << cm_range;
+    QTest::newRow("-10 cm") << "-10" << false << cm_range;
+    QTest::newRow("$14 = 20 cm") << "$14" << false << QString();
+    QTest::newRow("3 inch") << "3" << true << inch_range;
+    QTest::newRow("4 inch") << "4" << true << QString();
+    QTest::newRow("80 inch") << "80" << true << QString();
+    QTest::newRow("81 inch") << "81" << true << inch_range;
+    QTest::newRow("100 inch") << "100" << true << inch_range;
+}
+
+void tst_drive_runs::limit_check()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inches);
+    QFETCH(QString, message);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    if (inches)
+        set_inch_mode(form);
+    // An earlier accepted limit, which a refusal keeps.
+    set_limit(form, inches ? QStringLiteral("33") : QStringLiteral("55"));
+    QVERIFY(form.validate_sonar_limit());
+    set_limit(form, text);
+
+    bool accepted = false;
+    QList<message_box_seen> boxes;
+    {
+        message_box_answerer answerer;
+        accepted = form.validate_sonar_limit();
+        boxes = answerer.seen();
+    }
+
+    QCOMPARE(accepted, message.isEmpty());
+    const int expected_limit = accepted ? str_to_int(text.toStdString()) : (inches ? 33 : 55);
+    {
+        std::lock_guard guard(settings_lock);
+        QCOMPARE(limit_value, expected_limit);
+    }
+    QCOMPARE(boxes.size(), accepted ? 0 : 1);
+    if (!accepted) {
+        QCOMPARE(boxes[0].text, message);
+        QCOMPARE(boxes[0].caption, QStringLiteral("Error - Limit"));
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+    }
+}
+
+void tst_drive_runs::refused_press_starts_nothing()
+{
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    set_limit(form, QStringLiteral("201"));
+    form.distance_back->setText(QStringLiteral("12"));
+    fixture.clear_telegrams();
+
+    {
+        message_box_answerer answerer;
+        QTest::mousePress(form.fwd, Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    }
+
+    QVERIFY(runs_ended(form));
+    QCOMPARE(fixture.telegrams(), QStringList());
+    QCOMPARE(form.distance_back->text(), QStringLiteral("12"));
+    check_sonar_run_lock(form, false);
+}
+
+void tst_drive_runs::free_run_while_held_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Qt::MouseButton>("mouse_button");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("sensor_port");
+
+    QTest::newRow("forward, left button, speed 7") << "fwd" << Qt::LeftButton << 7 << "46" << "00";
+    QTest::newRow("forward, right button, speed 10") << "fwd" << Qt::RightButton << 10 << "64" << "00";
+    QTest::newRow("reverse, left button, speed 7") << "rev" << Qt::LeftButton << 7 << "BA" << "01";
+    QTest::newRow("reverse, middle button, speed 3") << "rev" << Qt::MiddleButton << 3 << "E2" << "01";
+}
+
+void tst_drive_runs::free_run_while_held()
+{
+    QFETCH(QString, button);
+    QFETCH(Qt::MouseButton, mouse_button);
+    QFETCH(int, speed);
+    QFETCH(QString, power);
+    QFETCH(QString, sensor_port);
+    sim_options options = scripted({42}, {17});
+    // The count stays where it is set, however the motor turns.
+    options.counts_per_second_per_power = 0.0;
+    window_fixture fixture(options);
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.speed->setValue(speed);
+    form.update_sonar->setChecked(true);
+    const bool forward = button == QLatin1String("fwd");
+    bitmap_button* drive_button = forward ? form.fwd : form.rev;
+    memo* facing = forward ? form.distance_front : form.distance_back;
+    memo* other = forward ? form.distance_back : form.distance_front;
+    other->setText(QStringLiteral("99"));
+    fixture.brick().set_block_tacho_count(0, 400);
+    fixture.clear_telegrams();
+
+    QTest::mousePress(drive_button, mouse_button);
+    QCOMPARE(other->text(), QStringLiteral("-"));
+    QTRY_COMPARE_WITH_TIMEOUT(facing->text(), forward ? QStringLiteral("42") : QStringLiteral("17"),
+                              run_timeout_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(form.show_length->text(), QStringLiteral("10"), run_timeout_ms);
+    QVERIFY(!form.running_free_run_thread.expired());
+    QTest::mouseRelease(drive_button, mouse_button);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+
+    const QStringList story = drive_story(fixture.telegrams());
+    QVERIFY2(story.size() >= 4, qPrintable(story.join(", ")));
+    QCOMPARE(story.first(), QStringLiteral("run ") + power);
+    QCOMPARE(story.last(), QStringLiteral("stop"));
+    // Each pass: the facing sensor's reading, then the length.
+    const QStringList passes = story.mid(1, story.size() - 2);
+    for (int i = 0; i < passes.size(); ++i)
+        QCOMPARE(passes[i], i % 2 == 0 ? QStringLiteral("measure ") + sensor_port : QStringLiteral("length"));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    QCOMPARE(active_display.load(), facing);
+    QCOMPARE(active_sensor.load(), forward ? &front_sensor : &back_sensor);
+    QCOMPARE(direction.load(), forward ? +1 : -1);
+}
+
+void tst_drive_runs::keyboard_starts_no_run()
+{
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    fixture.clear_telegrams();
+
+    for (bitmap_button* drive_button : {form.fwd, form.rev}) {
+        drive_button->setFocus();
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(drive_button, key);
+    }
+
+    QVERIFY(runs_ended(form));
+    QCOMPARE(fixture.telegrams(), QStringList());
+}
+
+void tst_drive_runs::live_readout_in_the_current_unit_data()
+{
+    QTest::addColumn<bool>("inches");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("42 cm") << false << 42 << "42";
+    // 50 x 0.3937 stored in single precision lies just below 19.685.
+    QTest::newRow("50 cm in inches") << true << 50 << "19.68";
+    QTest::newRow("25 cm in inches") << true << 25 << "9.84";
+}
+
+void tst_drive_runs::live_readout_in_the_current_unit()
+{
+    QFETCH(bool, inches);
+    QFETCH(int, reading);
+    QFETCH(QString, shown);
+    window_fixture fixture(scripted({reading}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    if (inches)
+        set_inch_mode(form);
+    form.update_sonar->setChecked(true);
+    form.update_length->setChecked(false);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), shown, run_timeout_ms);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+
+    QCOMPARE(last_distance.load(), static_cast<float>(reading * double(inches ? 0.3937f : 1.0f)));
+    QCOMPARE(form.distance_front->text(), shown);
+}
+
+void tst_drive_runs::sonar_run_stops_at_the_limit_data()
+{
+    QTest::addColumn<bool>("update_sonar");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("Update Sonar checked") << true << QStringList{"50", "35", "21", "20"};
+    QTest::newRow("Update Sonar unchecked") << false << QStringList();
+}
+
+void tst_drive_runs::sonar_run_stops_at_the_limit()
+{
+    QFETCH(bool, update_sonar);
+    QFETCH(QStringList, shown);
+    window_fixture fixture(scripted({50, 35, 21, 20, 10}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.update_sonar->setChecked(update_sonar);
+    form.distance_front->setText(QStringLiteral("77"));
+    set_limit(form, QStringLiteral("20"));
+    fixture.clear_telegrams();
+    const QStringList* texts = record_texts(form.distance_front);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    check_sonar_run_lock(form, true);
+    QVERIFY(!form.running_sonar_thread.expired());
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+
+    check_sonar_run_lock(form, false);
+    const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00",
+                            "length", "measure 00", "length", "stop"};
+    QCOMPARE(drive_story(fixture.telegrams()), story);
+    QCOMPARE(*texts, shown);
+    QCOMPARE(form.distance_front->text(), update_sonar ? QStringLiteral("20") : QStringLiteral("77"));
+    QCOMPARE(last_distance.load(), 20.0f);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_drive_runs::sonar_run_facing_the_limit_never_drives()
+{
+    window_fixture fixture(scripted({60}, {15}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.update_sonar->setChecked(true);
+    set_limit(form, QStringLiteral("15"));
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.rev, Qt::LeftButton);
+    QTest::mouseRelease(form.rev, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.rev->isEnabled(), run_timeout_ms);
+
+    check_sonar_run_lock(form, false);
+    QCOMPARE(drive_story(fixture.telegrams()), QStringList{"measure 01"});
+    QCOMPARE(form.distance_back->text(), QStringLiteral("15"));
+    QCOMPARE(form.distance_front->text(), QStringLiteral("-"));
+}
+
+void tst_drive_runs::inch_sonar_run_shows_the_first_reading_in_full()
+{
+    window_fixture fixture(scripted({25}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    set_inch_mode(form);
+    form.update_sonar->setChecked(true);
+    form.update_length->setChecked(false);
+    set_limit(form, QStringLiteral("5"));
+    const QStringList* texts = record_texts(form.distance_front);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(texts->size() >= 3, run_timeout_ms);
+    fixture.click(form.stop);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+
+    QString first = QStringLiteral("9.84249973297119");
+    first.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+    QCOMPARE(texts->first(), first);
+    for (const QString& later : texts->mid(1))
+        QCOMPARE(later, QStringLiteral("9.84"));
+}
+
+void tst_drive_runs::stop_ends_a_sonar_run()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    set_limit(form, QStringLiteral("20"));
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    fixture.click(form.stop);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+
+    // The run's own stop ends it; Stop sends none of its own.
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    check_sonar_run_lock(form, false);
+}
+
+void tst_drive_runs::stop_without_a_run_stops_the_motor()
+{
+    window_fixture fixture(scripted({10}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    // An earlier sonar-limited run that has ended.
+    set_limit(form, QStringLiteral("20"));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+    fixture.clear_telegrams();
+
+    fixture.click(form.stop);
+    form.stop->setFocus();
+    QTest::keyClick(form.stop, Qt::Key_Space);
+
+    QCOMPARE(fixture.telegrams(), (QStringList{stop_telegram, stop_telegram}));
+}
+
+void tst_drive_runs::new_press_after_a_release_keeps_driving()
+{
+    window_fixture fixture(scripted({42}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    // Each pass takes a reading, so a released run is still finishing its pass.
+    form.update_sonar->setChecked(true);
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(motor_story(fixture.telegrams()).size() >= 3, run_timeout_ms);
+    QTest::qWait(1000);
+
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop", "run 46"}));
+    QCOMPARE(fixture.brick().motor_power(0), 70);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+using hold_loss = std::function<void(TForm1&)>;
+Q_DECLARE_METATYPE(hold_loss)
+
+void tst_drive_runs::lost_hold_ends_a_free_run_data()
+{
+    QTest::addColumn<hold_loss>("lose_hold");
+
+    QTest::newRow("released outside the button") << hold_loss([](TForm1& form) {
+        const QPoint outside(-40, -40);
+        QTest::mouseMove(form.fwd, outside);
+        QTest::mouseRelease(form.fwd, Qt::LeftButton, {}, outside);
+    });
+    QTest::newRow("window deactivated") << hold_loss([](TForm1& form) {
+        auto* other_window = new QWidget(&form, Qt::Window);
+        other_window->setAttribute(Qt::WA_DeleteOnClose);
+        other_window->show();
+        QApplication::setActiveWindow(other_window);
+        QVERIFY(QTest::qWaitForWindowActive(other_window));
+        other_window->close();
+    });
+    QTest::newRow("modal dialog opens") << hold_loss([](TForm1& form) {
+        auto* dialog = new QDialog(&form);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->close();
+    });
+}
+
+void tst_drive_runs::lost_hold_ends_a_free_run()
+{
+    QFETCH(hold_loss, lose_hold);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    lose_hold(form);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_drive_runs::disconnect_during_a_run_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("free run") << "0";
+    QTest::newRow("sonar-limited run") << "20";
+}
+
+void tst_drive_runs::disconnect_during_a_run()
+{
+    QFETCH(QString, limit);
+    const bool sonar = limit != QLatin1String("0");
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.update_sonar->setChecked(true);
+    set_limit(form, limit);
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    if (sonar)
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    // Not by mouse: a click elsewhere would end a held free run before the disconnect.
+    form.button_con->click();
+    QVERIFY(!the_link.is_open());
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTest::qWait(500);
+
+    const QStringList telegrams = fixture.telegrams();
+    QVERIFY(!telegrams.isEmpty());
+    QCOMPARE(telegrams.last(), stop_telegram);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    QCOMPARE(form.output->text(), QStringLiteral("Disconnecting..."));
+    // The run's own end gives back what it locked, even though the window is disconnected.
+    if (sonar) {
+        QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+        QVERIFY(!form.stop->isEnabled());
+    }
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+}
+
+void tst_drive_runs::closing_the_window_stops_the_motor_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("free run") << "0";
+    QTest::newRow("sonar-limited run") << "20";
+}
+
+void tst_drive_runs::closing_the_window_stops_the_motor()
+{
+    QFETCH(QString, limit);
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.update_sonar->setChecked(true);
+    set_limit(form, limit);
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    // Not by mouse: Exit clicked would end a held free run by itself.
+    form.close();
+
+    QVERIFY(drive_thread::wait_for_all(std::chrono::seconds(10)));
+    QCOMPARE(fixture.telegrams().last(), stop_telegram);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_drive_runs::idle_free_run_waits_without_spinning()
+{
+    window_fixture fixture(scripted({42}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    form.update_length->setChecked(false);
+    fixture.clear_telegrams();
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    const double cpu_before = process_cpu_seconds();
+    QTest::qWait(1000);
+    const double cpu_used = process_cpu_seconds() - cpu_before;
+    // Well below one core busy for the second: the run waits rather than spins.
+    QVERIFY2(cpu_used < 0.5, qPrintable(QStringLiteral("%1 s of CPU").arg(cpu_used)));
+    QCOMPARE(drive_story(fixture.telegrams()), QStringList{"run 46"});
+
+    // Checking a box wakes the idle run.
+    form.update_sonar->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), QStringLiteral("42"), run_timeout_ms);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+}
+
+QTEST_MAIN(tst_drive_runs)
+#include "tst_drive_runs.moc"

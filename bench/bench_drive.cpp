@@ -19,6 +19,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +66,16 @@ std::vector<double> timer_lateness(int duration_ms)
     timer.start(timer_period_ms);
     run_message_loop(duration_ms);
     return late;
+}
+
+// When the latest shot fired, in ms after the timer was first armed.
+double latest_shot_at_ms(const std::vector<double>& late)
+{
+    const auto latest = std::max_element(late.begin(), late.end());
+    double at = 0.0;
+    for (auto shot = late.begin(); shot != late.end() && shot <= latest; ++shot)
+        at += timer_period_ms + *shot;
+    return at;
 }
 
 double processor_seconds()
@@ -142,6 +153,7 @@ int responsiveness(const std::string& rows_path)
     };
     rows[0].note += "; " + std::to_string(telegrams) + " telegrams in the run's " + std::to_string(sonar_run_ms)
         + " ms";
+    rows[1].note += "; the latest shot fired " + format_ms(latest_shot_at_ms(running)) + " after the press";
     return write_rows(rows_path, rows) ? 0 : 1;
 }
 

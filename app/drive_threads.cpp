@@ -6,6 +6,7 @@
 #include "mainform.h"
 #include "memo.h"
 #include "number_text.h"
+#include "unit_setting.h"
 #include "window_queue.h"
 
 #include <thread>
@@ -14,19 +15,6 @@ namespace {
 
 // An idle free run looks at the check boxes at least this often, in case a wake is missed.
 constexpr std::chrono::milliseconds idle_wait_bound{5};
-
-// Factor and format come from one reading of the settings, so a value is never
-// scaled for one unit and written for the other.
-struct unit_setting {
-    float factor;
-    std::string format;
-};
-
-unit_setting current_unit_setting()
-{
-    std::lock_guard guard(settings_lock);
-    return {unit_factor, number_format};
-}
 
 // The limit compared exactly with the stored single-precision distance.
 bool limit_reached(float distance)
@@ -158,7 +146,7 @@ void drive_thread::show_travelled_length()
 {
     const int counts = the_motor.position();
     const unit_setting units = current_unit_setting();
-    const double length = counts * static_cast<double>(length_factor) * units.factor;
+    const double length = travelled_length(counts, units.factor);
     last_length = length;
     TForm1& form = share().form;
     share().to_window->post([&form, text = format_readout(length, units.format)] {

@@ -2,15 +2,16 @@
 // reset, and the switch between centimetres and inches.
 #include "mainform.h"
 
+#include "decimal_separator.h"
 #include "error_display.h"
 #include "integer_text.h"
 #include "limit_conversion.h"
 #include "memo.h"
 #include "number_text.h"
+#include "unit_setting.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLocale>
 
 namespace {
 
@@ -23,38 +24,9 @@ struct measurement_mode {
 constexpr measurement_mode centimetre_mode{1.0f, "%.0f", "cm"};
 constexpr measurement_mode inch_mode{inch_unit_factor, "%.2f", "inch"};
 
-// Factor and format are read together, so a readout never mixes two modes.
-struct unit_setting {
-    float factor;
-    std::string format;
-};
-
-unit_setting current_unit_setting()
-{
-    std::lock_guard guard(settings_lock);
-    return {unit_factor, number_format};
-}
-
-void set_unit_setting(const measurement_mode& mode)
-{
-    std::lock_guard guard(settings_lock);
-    unit_factor = mode.factor;
-    number_format = mode.format;
-}
-
 QString readout_text(double value, const std::string& format)
 {
     return QString::fromStdString(format_readout(value, format));
-}
-
-// The user's regional decimal separator; one that is no single byte cannot
-// appear in the whole numbers written here, so the point stands in for it.
-char decimal_separator()
-{
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator.size() == 1 && separator.at(0).unicode() < 0x80)
-        return static_cast<char>(separator.at(0).unicode());
-    return '.';
 }
 
 void show_distance(ultrasonic_sensor& sensor, memo* display)
@@ -75,7 +47,7 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
         return false;
     }
     const double converted = to_inches ? limit_in_inches(limit.value) : limit_in_centimetres(limit.value);
-    limit_box->setText(QString::fromStdString(general_number_text(converted, decimal_separator())));
+    limit_box->setText(QString::fromStdString(general_number_text(converted, user_decimal_separator())));
     return true;
 }
 
@@ -95,7 +67,7 @@ void TForm1::get_lengthClick()
 {
     const int counts = the_motor.position();
     const unit_setting units = current_unit_setting();
-    const double length = counts * static_cast<double>(length_factor) * units.factor;
+    const double length = travelled_length(counts, units.factor);
     last_length = length;
     show_length->setText(readout_text(length, units.format));
 }
@@ -110,7 +82,7 @@ void TForm1::set_inchClick()
 {
     const bool to_inches = set_inch->isChecked();
     const measurement_mode& mode = to_inches ? inch_mode : centimetre_mode;
-    set_unit_setting(mode);
+    set_unit_setting(mode.factor, mode.format);
     for (QLabel* unit_label : {Label2, Label10, unit, Label8})
         unit_label->setText(QString::fromLatin1(mode.unit_name));
     if (convert_limit_text(sonar_limit, to_inches))

@@ -2,6 +2,7 @@
 // Qt window's child in turns, timing each from the spawn to its first frame
 // and taking its peak resident memory, and compares the two.
 #include "bench_row.h"
+#include "monotonic_clock.h"
 #include "sample_stats.h"
 
 #include <spawn.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,13 +31,6 @@ struct start_samples {
     std::vector<double> first_frame_ms;
     std::vector<double> peak_mib;
 };
-
-long long monotonic_ns()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 std::string read_all(int fd)
 {

@@ -1,13 +1,14 @@
 // Watches a window for its first paint and reports once that frame is done.
 #include "first_frame.h"
 
+#include "monotonic_clock.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -26,9 +27,7 @@ protected:
             // Children paint after the window itself; the frame is complete
             // when control is back in the message loop.
             QTimer::singleShot(0, this, [] {
-                timespec now{};
-                ::clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                std::printf("%lld\n", monotonic_ns());
                 std::fflush(stdout);
                 QApplication::quit();
             });

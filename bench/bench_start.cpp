@@ -112,10 +112,15 @@ int main(int argc, char** argv)
         minimal_samples.first_frame_ms.push_back(m->first_frame_ms);
         minimal_samples.peak_mib.push_back(m->peak_mib);
     }
-    const std::vector<bench_row> rows = {
+    std::vector<bench_row> rows = {
         compared_row("start to first frame", "ms", program_samples.first_frame_ms, minimal_samples.first_frame_ms),
         compared_row("peak resident memory at first frame", "MiB", program_samples.peak_mib,
                      minimal_samples.peak_mib),
     };
+    for (bench_row& row : rows)
+        if (!row.met())
+            row.note = "before its first frame the window builds some fifty controls, five of them "
+                       "text-edit memos, and reads its JPEG banner (the first image read loads the image "
+                       "plugins); the minimal window does none of this";
     return write_rows(rows_path, rows) ? 0 : 1;
 }

@@ -16,6 +16,10 @@ namespace {
 // An idle free run looks at the check boxes at least this often, in case a wake is missed.
 constexpr std::chrono::milliseconds idle_wait_bound{5};
 
+// Names the length memo among a run's texts for the window without reaching
+// into the window, which may be gone.
+constexpr char length_readout = 0;
+
 // The limit compared exactly with the stored single-precision distance.
 bool limit_reached(float distance)
 {
@@ -137,7 +141,7 @@ drive_thread::distance_reading drive_thread::take_distance()
 void drive_thread::show_distance(std::string text)
 {
     memo* const display = active_display;
-    share().to_window->post([display, text = std::move(text)] {
+    share().to_window->post_replacing(display, [display, text = std::move(text)] {
         display->setText(QString::fromStdString(text));
     });
 }
@@ -149,7 +153,7 @@ void drive_thread::show_travelled_length()
     const double length = travelled_length(counts, units.factor);
     last_length = length;
     TForm1& form = share().form;
-    share().to_window->post([&form, text = format_readout(length, units.format)] {
+    share().to_window->post_replacing(&length_readout, [&form, text = format_readout(length, units.format)] {
         form.show_length->setText(QString::fromStdString(text));
     });
 }

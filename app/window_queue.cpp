@@ -6,11 +6,19 @@
 
 void window_queue::post(task work)
 {
+    post_replacing(nullptr, std::move(work));
+}
+
+void window_queue::post_replacing(const void* target, task work)
+{
     std::lock_guard guard(mutex_);
     if (closed_)
         return;
-    const bool first = pending_.empty();
-    pending_.push_back(std::move(work));
+    if (target)
+        std::erase_if(pending_, [target](const entry& e) { return e.target == target; });
+    pending_.push_back({target, std::move(work)});
+    const bool first = !scheduled_;
+    scheduled_ = true;
     // One queued call drains all; posting under the lock keeps a closed queue
     // (and a dying application) from being called on.
     if (first)
@@ -21,15 +29,16 @@ void window_queue::post(task work)
 
 void window_queue::apply_pending()
 {
-    std::vector<task> tasks;
+    std::vector<entry> tasks;
     {
         std::lock_guard guard(mutex_);
+        scheduled_ = false;
         if (closed_)
             return;
         tasks.swap(pending_);
     }
-    for (task& work : tasks)
-        work();
+    for (entry& e : tasks)
+        e.work();
 }
 
 void window_queue::close()

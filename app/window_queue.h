@@ -13,6 +13,10 @@ public:
 
     // Any thread; never waits for the UI thread. Dropped once the queue is closed.
     void post(task work);
+    // As post, but a task for the same target still waiting is dropped first: a
+    // control shows only its newest text, and a run on a line that fails at
+    // once must not outpace the UI thread.
+    void post_replacing(const void* target, task work);
     // UI thread: applies every task queued so far, in order.
     void apply_pending();
     // UI thread: the receiver of the tasks goes away; pending and later tasks are dropped.
@@ -20,6 +24,12 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<task> pending_;
+    struct entry {
+        const void* target; // none: never replaced
+        task work;
+    };
+    std::vector<entry> pending_;
+    // A call to apply_pending is on its way; replacing a task needs no second one.
+    bool scheduled_ = false;
     bool closed_ = false;
 };

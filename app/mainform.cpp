@@ -99,7 +99,13 @@ TForm1::TForm1(QWidget* parent)
     lock_remote_controls(true);
 }
 
-TForm1::~TForm1() = default;
+// A control going with the window may still report to it, as a drive button
+// held down reports its release; the handlers and the runs are gone by then.
+TForm1::~TForm1()
+{
+    for (QObject* control : findChildren<QObject*>())
+        disconnect(control, nullptr, this, nullptr);
+}
 
 void TForm1::take_controls()
 {

@@ -1,0 +1,353 @@
+// Faults on the link, through the window against the simulated brick: a brick
+// that is silent, late, cut short, noisy, stays busy or hangs up never stalls
+// the window, every run still ends with the motor's stop telegram wherever the
+// line carries one, and readings after the fault are the brick's own.
+#include "window_fixture.h"
+
+#include "bitmap_button.h"
+#include "drive_run_support.h"
+#include "drive_threads.h"
+#include "memo.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+class tst_faults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connect_to_a_faulty_brick_data();
+    void connect_to_a_faulty_brick();
+    void fault_during_a_run_data();
+    void fault_during_a_run();
+    void stray_bytes_shift_no_reading();
+    void hang_up_during_a_run_data();
+    void hang_up_during_a_run();
+    void window_goes_while_a_drive_button_is_held();
+};
+
+namespace {
+
+// Long enough for a reading or a pass of a run on a silent line (up to 14 s).
+constexpr int run_timeout_ms = 60000;
+// Past the 1.4 s a status read waits for its reply.
+constexpr int late_reply_ms = 1500;
+// The block tacho count the brick reports, which shows as 10 cm.
+constexpr int tacho_count = 400;
+
+using brick_change = std::function<void(sim_brick&)>;
+
+void clear_faults(sim_brick& brick)
+{
+    brick.set_silent(false);
+    brick.set_cut_replies(-1);
+    brick.set_reply_delay(0);
+    brick.set_stray_bytes(0);
+    brick.set_stay_busy(false);
+    brick.set_garbage(false);
+}
+
+// Watches the UI thread while the test waits in the event loop: a timer asks
+// a widget to repaint every few milliseconds, and the longest pause between
+// two paints is noted. A UI thread held by the link would leave a long pause.
+class ui_watch : public QObject {
+public:
+    explicit ui_watch(QWidget* widget) : widget_(widget)
+    {
+        widget_->installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, widget_, [this] { widget_->update(); });
+        timer_.start(20);
+        since_paint_.start();
+    }
+    ~ui_watch() override { widget_->removeEventFilter(this); }
+
+    int paints() const { return paints_; }
+    qint64 longest_pause_ms() const { return std::max(longest_pause_ms_, since_paint_.elapsed()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            longest_pause_ms_ = std::max(longest_pause_ms_, since_paint_.restart());
+            ++paints_;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QTimer timer_;
+    QElapsedTimer since_paint_;
+    qint64 longest_pause_ms_ = 0;
+    int paints_ = 0;
+};
+
+// Empty when the window kept repainting for the whole wait; else what it did.
+// A faulty exchange holds the link for 1.4 s or more, so a window waiting for
+// the link would pause longer than the generous bound here.
+QString window_stall(TForm1& form, int wait_ms)
+{
+    constexpr qint64 longest_pause_allowed_ms = 1000;
+    ui_watch watch(form.battery_level);
+    QTest::qWait(wait_ms);
+    if (watch.paints() > 0 && watch.longest_pause_ms() < longest_pause_allowed_ms)
+        return {};
+    return QStringLiteral("%1 paints in %2 ms, longest pause %3 ms")
+        .arg(watch.paints())
+        .arg(wait_ms)
+        .arg(watch.longest_pause_ms());
+}
+
+sim_options still_model(std::vector<int> front)
+{
+    sim_options options = scripted(std::move(front));
+    // The count stays where it is set, however the motor turns.
+    options.counts_per_second_per_power = 0.0;
+    return options;
+}
+
+void connect_for_a_run(window_fixture& fixture, const QString& limit)
+{
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
+    form.update_sonar->setChecked(true);
+    form.update_length->setChecked(true);
+    form.sonar_limit->setText(limit);
+    fixture.brick().set_block_tacho_count(0, tacho_count);
+    fixture.clear_telegrams();
+}
+
+// The Update buttons read what the brick reports now.
+void check_readouts_follow_the_brick(window_fixture& fixture)
+{
+    TForm1& form = fixture.form();
+    fixture.brick().set_readings(0, {33});
+    fixture.click(form.get_distance_front);
+    QCOMPARE(form.distance_front->text(), QStringLiteral("33"));
+    fixture.click(form.get_length);
+    QCOMPARE(form.show_length->text(), QStringLiteral("10"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(brick_change)
+
+void tst_faults::connect_to_a_faulty_brick_data()
+{
+    QTest::addColumn<brick_change>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("late_ms"); // how long a reply may still be on its way
+
+    const QString no_brick = QStringLiteral("No KORA!");
+    QTest::newRow("silent brick") << brick_change([](sim_brick& b) { b.set_silent(true); }) << no_brick << 0 << 0;
+    QTest::newRow("0 mV") << brick_change([](sim_brick& b) { b.set_battery(0); }) << no_brick << 0 << 0;
+    QTest::newRow("9500 mV") << brick_change([](sim_brick& b) { b.set_battery(9500); })
+                             << QStringLiteral("Connection OK!") << 9000 << 0;
+    // Offsets 5 and 6 would otherwise hold bytes of no reply of this connect.
+    QTest::newRow("battery reply cut short") << brick_change([](sim_brick& b) { b.set_cut_replies(6); })
+                                             << no_brick << 0 << 0;
+    QTest::newRow("battery reply too late") << brick_change([](sim_brick& b) { b.set_reply_delay(2500); })
+                                            << no_brick << 0 << 2500;
+}
+
+void tst_faults::connect_to_a_faulty_brick()
+{
+    QFETCH(brick_change, fault);
+    QFETCH(QString, status);
+    QFETCH(int, bar);
+    QFETCH(int, late_ms);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fault(fixture.brick());
+
+    QElapsedTimer took;
+    took.start();
+    fixture.click_connect();
+    QVERIFY2(took.elapsed() < run_timeout_ms, "connect did not give up on the brick");
+
+    const bool connected = bar > 0;
+    QCOMPARE(form.output->text(), status);
+    QCOMPARE(form.battery_level->value(), bar);
+    QCOMPARE(form.button_con->text(), connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+    QCOMPARE(the_link.is_open(), connected);
+    const QString stall = window_stall(form, 500);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+
+    // Once the brick is sound the next connect finds it; a reply that came in
+    // late meanwhile is dropped, not taken for the new battery reading.
+    if (connected)
+        fixture.click_connect();
+    clear_faults(fixture.brick());
+    fixture.brick().set_battery(8200);
+    QTest::qWait(late_ms);
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
+    QCOMPARE(form.battery_level->value(), 8200);
+}
+
+void tst_faults::fault_during_a_run_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<brick_change>("fault");
+    QTest::addColumn<bool>("ends_by_itself");
+
+    const struct {
+        const char* name;
+        brick_change fault;
+        bool stops_a_sonar_run;
+    } faults[] = {
+        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }, false},
+        // The status byte arrives; the data after it does not.
+        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }, false},
+        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }, false},
+        // A reading of 0 after the polling bound: a limited run stops rather than drive blind.
+        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }, true},
+    };
+    for (const auto& f : faults) {
+        QTest::addRow("free run, %s", f.name) << "0" << f.fault << false;
+        QTest::addRow("sonar-limited run, %s", f.name) << "20" << f.fault << f.stops_a_sonar_run;
+    }
+}
+
+void tst_faults::fault_during_a_run()
+{
+    QFETCH(QString, limit);
+    QFETCH(brick_change, fault);
+    QFETCH(bool, ends_by_itself);
+    const bool sonar = limit != QLatin1String("0");
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    connect_for_a_run(fixture, limit);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    if (sonar)
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    fault(fixture.brick());
+    const QString stall = window_stall(form, 3000);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+
+    if (ends_by_itself)
+        QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    else if (!sonar)
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    else if (!runs_ended(form))
+        fixture.click(form.stop);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled() && form.get_distance_front->isEnabled(), run_timeout_ms);
+
+    const QStringList motor = motor_story(fixture.telegrams());
+    QVERIFY(!motor.isEmpty());
+    QCOMPARE(motor.last(), QStringLiteral("stop"));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    if (ends_by_itself)
+        QCOMPARE(form.distance_front->text(), QStringLiteral("0"));
+
+    clear_faults(fixture.brick());
+    QTest::qWait(late_reply_ms);
+    check_readouts_follow_the_brick(fixture);
+}
+
+// Noise after every reply is dropped before the next request, so a run sees
+// the readings the sensor took, in order, and stops at the limit.
+void tst_faults::stray_bytes_shift_no_reading()
+{
+    sim_options options = still_model({50, 35, 21, 20, 10});
+    options.stray_bytes = 7;
+    window_fixture fixture(options);
+    TForm1& form = fixture.form();
+    connect_for_a_run(fixture, QStringLiteral("20"));
+    QCOMPARE(form.battery_level->value(), 7800);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+
+    const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00",
+                            "length", "measure 00", "length", "stop"};
+    QCOMPARE(drive_story(fixture.telegrams()), story);
+    QCOMPARE(form.distance_front->text(), QStringLiteral("20"));
+    QCOMPARE(form.show_length->text(), QStringLiteral("10"));
+    check_readouts_follow_the_brick(fixture);
+}
+
+void tst_faults::hang_up_during_a_run_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("free run") << "0";
+    QTest::newRow("sonar-limited run") << "20";
+}
+
+// The device goes away under a run; Disconnect and a Connect to a brick
+// published under the same COM name bring the window back.
+void tst_faults::hang_up_during_a_run()
+{
+    QFETCH(QString, limit);
+    const bool sonar = limit != QLatin1String("0");
+    sim_options replacement_options;
+    replacement_options.battery_mv = 8100;
+    sim_server replacement(replacement_options);
+    QVERIFY(!replacement.slave_path().empty());
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    connect_for_a_run(fixture, limit);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    if (sonar)
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    fixture.brick().set_hangup_after(0);
+    // Long enough for the line to drop while the run goes on.
+    const QString stall = window_stall(form, 3000);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+    if (!sonar) {
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    }
+    fixture.click(form.button_con);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QCOMPARE(form.output->text(), QStringLiteral("Disconnecting..."));
+    QVERIFY(!the_link.is_open());
+
+    fixture.publish_port(2, replacement.slave_path());
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
+    QCOMPARE(form.battery_level->value(), 8100);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+
+    form.sonar_limit->setText(QStringLiteral("0"));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(replacement.brick().motor_power(0), 70, run_timeout_ms);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(replacement.brick().motor_power(0), 0, run_timeout_ms);
+}
+
+// The held button reports its release as it goes, to a window already half gone.
+void tst_faults::window_goes_while_a_drive_button_is_held()
+{
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    connect_for_a_run(fixture, QStringLiteral("0"));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+
+    delete Form1;
+    Form1 = nullptr;
+
+    QVERIFY(drive_thread::wait_for_all(std::chrono::milliseconds(run_timeout_ms)));
+    QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+QTEST_MAIN(tst_faults)
+#include "tst_faults.moc"

@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "bitmap_button.h"
+#include "drive_run_support.h"
 #include "drive_threads.h"
 #include "integer_text.h"
 #include "memo.h"
@@ -53,47 +54,6 @@ namespace {
 constexpr int run_timeout_ms = 15000;
 
 const QString run_70 = QStringLiteral("0D 00 80 04 00 46 07 01 64 20 00 00 00 00 00");
-const QString stop_telegram = QStringLiteral("0D 00 80 04 00 00 07 01 64 20 00 00 00 00 00");
-
-// Connect's initialise takes three readings from each sensor before a run sees any.
-std::vector<int> after_initialise(std::vector<int> readings)
-{
-    readings.insert(readings.begin(), {1, 1, 1});
-    return readings;
-}
-
-sim_options scripted(std::vector<int> front, std::vector<int> back = {60})
-{
-    sim_options options;
-    options.front_readings = after_initialise(std::move(front));
-    options.back_readings = after_initialise(std::move(back));
-    return options;
-}
-
-// The drive telegrams in order, each named: "run 46" (power byte), "stop",
-// "measure 00" (a single measurement on that port), "length".
-QStringList drive_story(const QStringList& telegrams)
-{
-    QStringList story;
-    for (const QString& telegram : telegrams) {
-        const QStringList b = telegram.split(QLatin1Char(' '));
-        if (telegram.startsWith(QLatin1String("0D 00 80 04")))
-            story << (b[5] == QLatin1String("00") ? QStringLiteral("stop") : QStringLiteral("run ") + b[5]);
-        else if (telegram.startsWith(QLatin1String("08 00 80 0F")) && telegram.endsWith(QLatin1String("41 01")))
-            story << QStringLiteral("measure ") + b[4];
-        else if (telegram.startsWith(QLatin1String("03 00 00 06")))
-            story << QStringLiteral("length");
-    }
-    return story;
-}
-
-// Motor telegrams only.
-QStringList motor_story(const QStringList& telegrams)
-{
-    QStringList motor = drive_story(telegrams);
-    motor.removeIf([](const QString& step) { return !step.startsWith(QLatin1String("run")) && step != QLatin1String("stop"); });
-    return motor;
-}
 
 void set_limit(TForm1& form, const QString& text)
 {
@@ -104,11 +64,6 @@ void set_inch_mode(TForm1& form)
 {
     form.set_inch->setChecked(true);
     form.set_inchClick();
-}
-
-bool runs_ended(TForm1& form)
-{
-    return form.running_free_run_thread.expired() && form.running_sonar_thread.expired();
 }
 
 // Every text the memo shows, in order.

@@ -200,7 +200,7 @@ void sonar_thread::execute()
 }
 
 drive_runs::drive_runs(TForm1& window)
-    : share_(std::make_shared<drive_share>(window, std::make_shared<window_queue>()))
+    : share_(std::make_shared<drive_share>(window, std::make_shared<window_queue>(&window)))
 {
 }
 
@@ -227,6 +227,11 @@ void drive_runs::set_update_length(bool on)
 void drive_runs::set_speed(int position)
 {
     share_->speed = position;
+}
+
+void drive_runs::apply_window_changes()
+{
+    share_->to_window->apply_pending();
 }
 
 template <class Run, class... Arguments>

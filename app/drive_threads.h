@@ -120,6 +120,8 @@ public:
     void set_update_sonar(bool on);
     void set_update_length(bool on);
     void set_speed(int position);
+    // UI thread: applies what the runs handed to the window so far.
+    void apply_window_changes();
 
     std::weak_ptr<free_run_thread> start_free_run();
     std::weak_ptr<sonar_thread> start_sonar_run(char decimal_separator);

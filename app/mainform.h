@@ -140,6 +140,9 @@ public:
     // Disables what a sonar-limited run must not see changed while flag is true.
     void lock_for_sonar_run(bool flag);
 
+    // Applies, in order, what the drive runs handed to the window.
+    Q_INVOKABLE void apply_run_changes();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

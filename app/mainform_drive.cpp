@@ -60,6 +60,11 @@ bool TForm1::validate_sonar_limit()
     return false;
 }
 
+void TForm1::apply_run_changes()
+{
+    drive_runs_.apply_window_changes();
+}
+
 void TForm1::lock_for_sonar_run(bool flag)
 {
     const bool enabled = !flag;

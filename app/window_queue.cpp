@@ -1,8 +1,8 @@
 // Hands work from a drive run's thread to the UI thread through the event loop.
 #include "window_queue.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 void window_queue::post(task work)
 {
@@ -19,12 +19,11 @@ void window_queue::post_replacing(const void* target, task work)
     pending_.push_back({target, std::move(work)});
     const bool first = !scheduled_;
     scheduled_ = true;
-    // One queued call drains all; posting under the lock keeps a closed queue
-    // (and a dying application) from being called on.
+    // One queued call drains all; posting under the lock keeps a closed queue's
+    // receiver from being called on. The call is named rather than a closure, so
+    // nothing this thread wrote travels outside the lock-guarded queue.
     if (first)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self = shared_from_this()] { self->apply_pending(); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver_, "apply_run_changes", Qt::QueuedConnection);
 }
 
 void window_queue::apply_pending()

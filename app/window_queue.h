@@ -3,13 +3,18 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <vector>
 
-class window_queue : public std::enable_shared_from_this<window_queue> {
+class QObject;
+
+class window_queue {
 public:
     using task = std::function<void()>;
+
+    // receiver: an object of the UI thread with an invokable apply_run_changes()
+    // that calls apply_pending(); it must outlive the queue's close().
+    explicit window_queue(QObject* receiver) : receiver_(receiver) {}
 
     // Any thread; never waits for the UI thread. Dropped once the queue is closed.
     void post(task work);
@@ -23,6 +28,7 @@ public:
     void close();
 
 private:
+    QObject* const receiver_;
     std::mutex mutex_;
     struct entry {
         const void* target; // none: never replaced

@@ -25,22 +25,22 @@ sim_motor::sim_motor(double counts_per_second_per_power)
 
 bool sim_motor::turning() const
 {
-    return (mode_ & sim_codes::mode_motor_on) && run_state_ == sim_codes::run_state_running
-        && power_ != 0;
+    return (settings_.mode & sim_codes::mode_motor_on) && settings_.run_state == sim_codes::run_state_running
+        && settings_.power != 0;
 }
 
 void sim_motor::advance(clock::time_point now)
 {
     if (turning() && now > last_update_) {
         const double seconds = std::chrono::duration<double>(now - last_update_).count();
-        double step = std::abs(power_) * counts_per_second_per_power_ * seconds;
-        if (tacho_limit_ != 0) {
+        double step = std::abs(settings_.power) * counts_per_second_per_power_ * seconds;
+        if (settings_.tacho_limit != 0) {
             step = std::min(step, limit_left_);
             limit_left_ -= step;
             if (limit_left_ <= 0)
-                run_state_ = sim_codes::run_state_idle;
+                settings_.run_state = sim_codes::run_state_idle;
         }
-        travel_ += power_ > 0 ? step : -step;
+        travel_ += settings_.power > 0 ? step : -step;
     }
     last_update_ = now;
 }
@@ -49,12 +49,7 @@ void sim_motor::set_output(int power, int mode, int regulation, int turn_ratio, 
                            std::uint32_t tacho_limit, clock::time_point now)
 {
     advance(now);
-    power_ = std::clamp(power, -100, 100);
-    mode_ = mode;
-    regulation_ = regulation;
-    turn_ratio_ = turn_ratio;
-    run_state_ = run_state;
-    tacho_limit_ = tacho_limit;
+    settings_ = {std::clamp(power, -100, 100), mode, regulation, turn_ratio, run_state, tacho_limit};
     limit_left_ = tacho_limit;
 }
 
@@ -77,12 +72,7 @@ sim_motor::output_state sim_motor::state(clock::time_point now)
 {
     advance(now);
     output_state s;
-    s.power = power_;
-    s.mode = mode_;
-    s.regulation = regulation_;
-    s.turn_ratio = turn_ratio_;
-    s.run_state = run_state_;
-    s.tacho_limit = tacho_limit_;
+    static_cast<output_settings&>(s) = settings_;
     s.tacho_count = whole_counts(travel_);
     s.block_tacho_count = whole_counts(travel_ - block_base_);
     s.rotation_count = whole_counts(travel_ - rotation_base_);

@@ -9,13 +9,18 @@ class sim_motor {
 public:
     using clock = std::chrono::steady_clock;
 
-    struct output_state {
+    // What the last output-state telegram set (run state also falls back to
+    // idle when a tacho limit has been turned).
+    struct output_settings {
         int power = 0;
         int mode = 0;
         int regulation = 0;
         int turn_ratio = 0;
         int run_state = 0;
         std::uint32_t tacho_limit = 0;
+    };
+
+    struct output_state : output_settings {
         std::int32_t tacho_count = 0;       // since power-on, never zeroed
         std::int32_t block_tacho_count = 0; // since the last relative reset
         std::int32_t rotation_count = 0;    // since the last absolute reset
@@ -32,7 +37,7 @@ public:
     output_state state(clock::time_point now);
     // Counts turned since power-on, with the fraction; this moves the model.
     double travel_counts(clock::time_point now);
-    int power() const { return power_; }
+    int power() const { return settings_.power; }
 
 private:
     bool turning() const;
@@ -40,12 +45,7 @@ private:
     void advance(clock::time_point now);
 
     double counts_per_second_per_power_;
-    int power_ = 0;
-    int mode_ = 0;
-    int regulation_ = 0;
-    int turn_ratio_ = 0;
-    int run_state_ = 0;
-    std::uint32_t tacho_limit_ = 0;
+    output_settings settings_;
     double limit_left_ = 0; // counts still to go when a tacho limit is set
     double travel_ = 0;
     double block_base_ = 0;

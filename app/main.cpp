@@ -37,6 +37,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     try {
         QApplication::setApplicationName(application_title);
+        // Lets the desktop match the window to its menu entry and icon.
+        QApplication::setDesktopFileName(QStringLiteral("org.verimo.verimo"));
         Form1 = new TForm1;
         Form1->show();
         const int status = QApplication::exec();

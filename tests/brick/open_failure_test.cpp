@@ -3,42 +3,21 @@
 #include "device_access.h"
 #include "open_failure_text.h"
 #include "serial_link.h"
+#include "temp_config_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
 namespace fs = std::filesystem;
 using reason = serial_port::open_failure::reason;
 
-// A fresh ports directory under a fresh XDG_CONFIG_HOME, put back afterwards.
-class open_failures : public ::testing::Test {
+// Opens with the ports directory of a fresh XDG_CONFIG_HOME.
+class open_failures : public temp_config_home {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            saved_ = old;
-        char pattern[] = "/tmp/verimo-open-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        ports_ = home_ / "verimo" / "ports";
-        fs::create_directories(ports_);
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(home_);
-    }
-
     serial_port::open_failure open_and_fail(const std::string& name)
     {
         serial_port::open_failure failure;
@@ -49,10 +28,6 @@ protected:
             serial_port::close_device(handle);
         return failure;
     }
-
-    fs::path home_;
-    fs::path ports_;
-    std::optional<std::string> saved_;
 };
 
 TEST_F(open_failures, missing_or_unusable_paths_are_told_apart)

@@ -3,6 +3,7 @@
 #include "drive_threads.h"
 #include "error_display.h"
 #include "mainform.h"
+#include "version_and_help.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -30,9 +32,13 @@ void end_after_drive_runs(int status)
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = answer_version_or_help(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     try {
         QApplication::setApplicationName(application_title);
+        // Lets the desktop match the window to its menu entry and icon.
+        QApplication::setDesktopFileName(QStringLiteral("org.verimo.verimo"));
         Form1 = new TForm1;
         Form1->show();
         const int status = QApplication::exec();

@@ -4,6 +4,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "open_failure_hint.h"
 #include "ui_mainform.h"
 
 #include <QApplication>
@@ -168,7 +169,9 @@ void TForm1::button_conClick()
 void TForm1::open_connection()
 {
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
-    if (!the_link.open(port_name.c_str())) {
+    const int opened = the_link.open(port_name.c_str());
+    show_open_failure(output, the_link.last_open_failure());
+    if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;
     }

@@ -26,7 +26,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
                       std::uint8_t parity)
 {
     std::lock_guard guard(mutex_);
-    handle = serial_port::open_device(port_name ? port_name : "");
+    handle = serial_port::open_device(port_name ? port_name : "", &last_open_failure_);
     if (handle == serial_port::invalid_handle)
         return 0;
 

@@ -23,6 +23,8 @@ public:
     int close();
 
     bool is_open() const;
+    // Why the last open failed; reason none after a successful one.
+    const serial_port::open_failure& last_open_failure() const { return last_open_failure_; }
     // Drops input a late reply left waiting, so it cannot shift the next reply.
     void discard_input();
 
@@ -31,4 +33,5 @@ public:
 
 private:
     mutable std::recursive_mutex mutex_;
+    serial_port::open_failure last_open_failure_;
 };

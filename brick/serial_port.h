@@ -34,9 +34,18 @@ std::string ports_directory();
 // link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
 std::string resolve_name(const std::string& port_name);
 
+// Why a device did not open, in terms the user can act on.
+struct open_failure {
+    enum class reason { none, no_such_device, permission_denied, in_use, not_a_serial_device, other } why = reason::none;
+    std::string path;   // the device path tried
+    std::string group;  // permission_denied: the group whose members may open it; empty if none would help
+    std::string detail; // other: the system's own words
+};
+
 // Opens an existing serial device (never creates one) for reading and
-// writing, exclusively. Returns invalid_handle on failure.
-handle_type open_device(const std::string& port_name);
+// writing, exclusively. Returns invalid_handle on failure and, given a
+// failure record, says why there (a success leaves reason::none).
+handle_type open_device(const std::string& port_name, open_failure* failure = nullptr);
 // Platforms whose driver keeps the timeouts take them here; the others time
 // each read from the timeouts read_bytes is given.
 bool apply_timeouts(handle_type h, const timeouts& t);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -14,6 +16,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace serial_port {
 
@@ -146,21 +150,82 @@ std::string resolve_name(const std::string& port_name)
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-handle_type open_device(const std::string& port_name)
+namespace {
+
+// The group whose members may read and write the device; empty when joining
+// a group would not let the user in (no group access, or the group root).
+std::string group_to_join(const std::string& path)
 {
+    struct stat st;
+    constexpr mode_t group_read_write = S_IRGRP | S_IWGRP;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & group_read_write) != group_read_write || st.st_gid == 0)
+        return "";
+    std::vector<char> buffer(16384);
+    group entry;
+    group* found = nullptr;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::to_string(st.st_gid); // usermod takes the number too
+    return found->gr_name;
+}
+
+open_failure::reason reason_of(int error)
+{
+    using reason = open_failure::reason;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case EIO: // a serial port without hardware behind it, a pty whose other end is gone
+        return reason::no_such_device;
+    case EACCES:
+    case EPERM:
+        return reason::permission_denied;
+    case EBUSY:
+    case EWOULDBLOCK: // flock: another open holds the lock
+        return reason::in_use;
+    case ENOTTY:
+    case EINVAL:
+    case EISDIR:
+        return reason::not_a_serial_device;
+    default:
+        return reason::other;
+    }
+}
+
+handle_type failed_open(open_failure& failure, const std::string& path, int error)
+{
+    failure.why = reason_of(error);
+    failure.path = path;
+    if (failure.why == open_failure::reason::permission_denied)
+        failure.group = group_to_join(path);
+    if (failure.why == open_failure::reason::other)
+        failure.detail = std::strerror(error);
+    return invalid_handle;
+}
+
+} // namespace
+
+handle_type open_device(const std::string& port_name, open_failure* failure)
+{
+    open_failure ignored;
+    open_failure& why = failure ? *failure : ignored;
     const std::string path = resolve_name(port_name);
+    why = open_failure{};
     // Non-blocking while opening, so missing modem lines cannot hang the open.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd == -1)
-        return invalid_handle;
+        return failed_open(why, path, errno);
     fd = above_standard_streams(fd);
     if (fd == -1)
-        return invalid_handle;
+        return failed_open(why, path, errno);
     // flock also refuses a second open within this process, and binds root,
     // whom TIOCEXCL lets through.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) == -1 || !make_blocking(fd)) {
+    const bool usable = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 && make_blocking(fd);
+    if (!usable) {
+        const int error = errno;
         ::close(fd);
-        return invalid_handle;
+        return failed_open(why, path, error);
     }
     ioctl(fd, TIOCEXCL);
     return fd;

@@ -142,6 +142,11 @@ const std::vector<option_row>& option_table()
              c.transcript_path = v;
              return "";
          }},
+        {"--version", nullptr, "show the version",
+         [](sim_command_line& c, const std::string&) -> std::string {
+             c.version = true;
+             return "";
+         }},
         {"--help", nullptr, "show this text",
          [](sim_command_line& c, const std::string&) -> std::string {
              c.help = true;

@@ -11,6 +11,7 @@ struct sim_command_line {
     std::string port_name;       // "COM7"; empty: the pty is not published
     std::string transcript_path; // every telegram received, in hex with a time stamp
     bool help = false;
+    bool version = false;
     std::string error;           // set when an option or its value is bad
 };
 

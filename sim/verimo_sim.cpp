@@ -5,6 +5,7 @@
 #include "sim_command_line.h"
 #include "sim_server.h"
 #include "transcript_file.h"
+#include "verimo_version.h"
 
 #include <cerrno>
 #include <csignal>
@@ -61,6 +62,10 @@ int main(int argc, char** argv)
     }
     if (c.help) {
         std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (c.version) {
+        std::printf("verimo-sim %s\n", verimo_version);
         return 0;
     }
     std::unique_ptr<transcript_file> transcript;

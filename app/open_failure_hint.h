@@ -1,0 +1,11 @@
+// Tells the user why the port did not open: the status memo's hint and one
+// line on standard error. The status text itself stays the window's own.
+#pragma once
+
+#include "serial_port.h"
+
+class QWidget;
+
+// Shows the reason of a failed open on status; a successful open clears it,
+// so the hint never tells of an older attempt.
+void show_open_failure(QWidget* status, const serial_port::open_failure& failure);

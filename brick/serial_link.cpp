@@ -54,11 +54,14 @@ int serial_link::write(const unsigned char* bytes, int count)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
-    const bool ok = serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
+    const auto status =
+        serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
     byte_count = written;
-    return ok ? 1 : 0;
+    return status == serial_port::io_status::ok ? 1 : 0;
 }
 
+// Up to count bytes; the whole read ends by the total bound, and once the
+// first byte is in, on a gap between two bytes.
 unsigned char* serial_link::read(int count)
 {
     std::lock_guard guard(mutex_);
@@ -66,15 +69,22 @@ unsigned char* serial_link::read(int count)
     reply_buffer[0] = 0;
     if (count > largest_read)
         count = largest_read;
-
-    std::uint32_t received = 0;
-    const bool ok = is_open() && count > 0
-        && serial_port::read_bytes(handle, timeouts, transmit_area, static_cast<std::uint32_t>(count), &received);
-    byte_count = received;
-    if (!ok) {
+    if (!is_open() || count < 1) {
         put_error_text();
         return reply_buffer;
     }
+
+    const std::uint32_t total = timeouts.read_total_multiplier * static_cast<std::uint32_t>(count)
+        + timeouts.read_total_constant;
+    const serial_port::read_limits limits{total, timeouts.read_interval, total};
+    std::uint32_t received = 0;
+    const auto status =
+        serial_port::read_bytes(handle, limits, transmit_area, static_cast<std::uint32_t>(count), &received);
+    if (status != serial_port::io_status::ok) {
+        put_error_text();
+        return reply_buffer;
+    }
+    byte_count = received;
     std::memcpy(reply_buffer, transmit_area, received);
     reply_buffer[received] = 0;
     return reply_buffer;

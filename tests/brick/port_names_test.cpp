@@ -1,44 +1,16 @@
 // COM port names: where they lead on this system, and opening the link by one.
 #include "scripted_peer.h"
 #include "serial_link.h"
+#include "temp_config_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Points XDG_CONFIG_HOME at a fresh folder for the test and back afterwards.
-class temp_config_home : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            saved_ = old;
-        char pattern[] = "/tmp/verimo-brick-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        ports_ = home_ / "verimo" / "ports";
-        fs::create_directories(ports_);
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(home_);
-    }
-
-    fs::path home_;
-    fs::path ports_;
-    std::optional<std::string> saved_;
-};
 
 TEST_F(temp_config_home, ports_directory_follows_xdg_config_home_else_home)
 {

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -87,19 +86,9 @@ TEST_F(link_on_peer, lost_link_fails_every_later_call_at_once)
 // The watch answers what is known while another thread's exchange holds the link.
 TEST_F(link_on_peer, watch_does_not_wait_for_an_exchange_in_progress)
 {
-    std::atomic<bool> holding{false};
-    std::atomic<bool> exchange_done{false};
-    std::thread exchange([&] {
-        std::lock_guard guard(link.lock());
-        holding = true;
-        link.read(8); // nothing comes: 1.8 s
-        exchange_done = true;
-    });
-    while (!holding)
-        std::this_thread::yield();
+    exchange_in_progress exchange(link, 8); // nothing comes: 1.8 s
     EXPECT_TRUE(link.watch());
-    EXPECT_FALSE(exchange_done);
-    exchange.join();
+    EXPECT_FALSE(exchange.done());
 }
 
 // Unplugged and plugged in again: the same COM name now leads to a new device.

@@ -90,21 +90,13 @@ bool lowspeed_sensor::wait_until_ready()
 }
 
 // The link pointer is written only when it changes, since a run reads it to
-// reach the lock; a sensor moves to another link only while no run uses it.
+// reach the lock: a sensor gets its link at its first rebuild, before any run
+// can use it, and moves to another link only while no run uses it.
 void lowspeed_sensor::rebind_bus(int p, serial_link* l)
 {
-    const auto take_over = [&] {
-        port = p;
-        status = 1;
-        bytes_ready = 0;
-        if (link != l)
-            link = l;
-    };
-    if (link && link != l) {
-        std::scoped_lock guards(link->lock(), l->lock());
-        take_over();
-    } else {
-        std::lock_guard guard(l->lock());
-        take_over();
-    }
+    port = p;
+    status = 1;
+    bytes_ready = 0;
+    if (link != l)
+        link = l;
 }

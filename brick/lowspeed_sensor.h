@@ -29,7 +29,7 @@ protected:
     // Polls the status until it answers not busy; false when the brick fell
     // silent or the time bound ran out.
     bool wait_until_ready();
-    // As construction from (p, l), done under the link's lock so a run on
+    // As construction from (p, l); the caller holds l's lock, so a run on
     // another thread sees the old device or the new one, never half of each.
     void rebind_bus(int p, serial_link* l);
 };

@@ -101,6 +101,7 @@ unsigned char* serial_link::read(int count)
     std::lock_guard guard(mutex_);
     byte_count = 0;
     reply_buffer[0] = 0;
+    reply_whole_ = false;
     const std::uint32_t asked = clamped_count(count);
     if (!usable() || asked == 0)
         return take_reply(io_status::failed, 0);

@@ -42,8 +42,8 @@ public:
     // (while one is under way it answers what is known). Records a hang-up.
     // True while the link is not lost.
     bool watch();
-    // Whether the last read_reply got the whole frame its length announced.
-    // Read it under the lock, with the reply.
+    // Whether the last read was a read_reply that got the whole frame its
+    // length announced. Read it under the lock, with the reply.
     bool reply_was_whole() const { return reply_whole_; }
     // Drops input a late reply left waiting, so it cannot shift the next reply.
     void discard_input();

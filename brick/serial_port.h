@@ -27,13 +27,6 @@ struct line_settings {
     std::uint8_t flow_control = 0; // 0 none
 };
 
-// Where COM names are mapped to devices on this platform
-// ($XDG_CONFIG_HOME/verimo/ports, else ~/.config/verimo/ports).
-std::string ports_directory();
-// The device path a port name stands for on this platform: "\\.\COMn" is the
-// link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
-std::string resolve_name(const std::string& port_name);
-
 // How one platform call ended; lost: the line hung up or the device went away.
 enum class io_status { ok, failed, lost };
 
@@ -43,6 +36,13 @@ struct read_limits {
     std::uint32_t gap_ms = 0;        // then each next byte within this of the one before
     std::uint32_t total_ms = 0;      // the whole call never lasts longer than this
 };
+
+// Where COM names are mapped to devices on this platform
+// ($XDG_CONFIG_HOME/verimo/ports, else ~/.config/verimo/ports).
+std::string ports_directory();
+// The device path a port name stands for on this platform: "\\.\COMn" is the
+// link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
+std::string resolve_name(const std::string& port_name);
 
 // Opens an existing serial device (never creates one) for reading and
 // writing, exclusively. Returns invalid_handle on failure.

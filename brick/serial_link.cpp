@@ -99,11 +99,8 @@ int serial_link::write(const unsigned char* bytes, int count)
 unsigned char* serial_link::read(int count)
 {
     std::lock_guard guard(mutex_);
-    byte_count = 0;
-    reply_buffer[0] = 0;
-    reply_whole_ = false;
-    const std::uint32_t asked = clamped_count(count);
-    if (!usable() || asked == 0)
+    const std::uint32_t asked = begin_read(count);
+    if (asked == 0)
         return take_reply(io_status::failed, 0);
 
     const std::uint32_t total = total_ms(asked);
@@ -116,11 +113,8 @@ unsigned char* serial_link::read(int count)
 unsigned char* serial_link::read_reply(int count)
 {
     std::lock_guard guard(mutex_);
-    byte_count = 0;
-    reply_buffer[0] = 0;
-    reply_whole_ = false;
-    const std::uint32_t asked = clamped_count(count);
-    if (!usable() || asked == 0)
+    const std::uint32_t asked = begin_read(count);
+    if (asked == 0)
         return take_reply(io_status::failed, 0);
     if (silenced_on_this_thread())
         return reply_buffer;
@@ -132,6 +126,16 @@ unsigned char* serial_link::read_reply(int count)
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
     return reply_buffer;
+}
+
+// Clears what the last read left; the count to read, or 0 when the read
+// fails at once (nothing open, the line lost, a count below 1).
+std::uint32_t serial_link::begin_read(int count)
+{
+    byte_count = 0;
+    reply_buffer[0] = 0;
+    reply_whole_ = false;
+    return usable() ? clamped_count(count) : 0;
 }
 
 // The two length bytes first, the reply's start bounded by

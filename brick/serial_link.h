@@ -72,6 +72,7 @@ public:
 
 private:
     bool usable() const;
+    std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
     serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);

@@ -41,7 +41,12 @@ instant_peer::~instant_peer()
 
 void instant_peer::serve()
 {
-    const std::vector<unsigned char> reply(reply_size_, 0x02);
+    // A frame like the brick's: the length of the rest, then filler.
+    std::vector<unsigned char> reply(reply_size_, 0x02);
+    if (reply_size_ >= 2) {
+        reply[0] = static_cast<unsigned char>(reply_size_ - 2);
+        reply[1] = 0x00;
+    }
     std::vector<unsigned char> buffer(256);
     std::size_t pending = 0;
     while (!stopping_) {

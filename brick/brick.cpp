@@ -19,8 +19,8 @@ int brick::battery_millivolts()
         std::lock_guard guard(link->lock());
         static const unsigned char telegram[] = {0x02, 0x00, 0x00, 0x0B};
         const unsigned char* reply = request(link, telegram, sizeof telegram, 8);
-        // A short reply would leave an earlier connection's bytes at 5..6.
-        if (link->byte_count >= battery_reply_size)
+        // A missing or short reply would leave an earlier connection's bytes at 5..6.
+        if (reply_holds(link, battery_reply_size))
             millivolts = reply[5] + 256 * static_cast<signed char>(reply[6]);
     }
     // Let the brick settle before the next telegram; no need to hold the link.

@@ -10,6 +10,6 @@ public:
     brick() = default;
     explicit brick(serial_link* l) : link(l) {}
 
-    // Millivolts; 0 when no full battery reply arrived.
+    // Millivolts; 0 when no whole battery reply arrived.
     int battery_millivolts();
 };

@@ -9,6 +9,8 @@ namespace {
 
 constexpr int mode_on_brake_regulated = 7;
 constexpr int run_state_running = 0x20;
+// The reply's fields end with the block tacho count at 19..22.
+constexpr int output_state_reply_used = 23;
 
 unsigned char byte_of(int value)
 {
@@ -23,14 +25,17 @@ int le32_at(const unsigned char* p)
 
 } // namespace
 
+// A run on another thread may be building a telegram from the port just now.
 int drive_motor::set_port(int p)
 {
+    std::lock_guard guard(link->lock());
     port = p;
     return 1;
 }
 
 int drive_motor::set_output_state(int power, int mode, int regulation, int ratio, int state, int limit)
 {
+    std::lock_guard guard(link->lock());
     const unsigned char telegram[] = {
         0x0D, 0x00, 0x80, 0x04,
         byte_of(port), byte_of(power), byte_of(mode), byte_of(regulation), byte_of(ratio), byte_of(state),
@@ -52,6 +57,7 @@ int drive_motor::stop()
 
 int drive_motor::reset_position(int relative)
 {
+    std::lock_guard guard(link->lock());
     const unsigned char telegram[] = {0x04, 0x00, 0x80, 0x0A, byte_of(port), byte_of(relative)};
     return link->write(telegram, sizeof telegram);
 }
@@ -61,6 +67,8 @@ int drive_motor::get_output_state()
     std::lock_guard guard(link->lock());
     const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x06, byte_of(port)};
     const unsigned char* reply = request(link, telegram, sizeof telegram, 27);
+    if (!reply_holds(link, output_state_reply_used))
+        return 0;
     run_state = static_cast<signed char>(reply[10]);
     tacho_limit = le32_at(reply + 11);
     tacho_count = le32_at(reply + 15);
@@ -68,6 +76,7 @@ int drive_motor::get_output_state()
     return 1;
 }
 
+// Without a whole reply the last good count stands, so a readout does not jump.
 int drive_motor::position()
 {
     // Held over the field too, so another thread's query cannot change it between.

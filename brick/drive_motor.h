@@ -23,6 +23,7 @@ public:
     int stop();
     int reset_position(int relative);
     int reset_counter() { return reset_position(1); }
+    // 1, or 0 when no whole reply came and the fields kept their values.
     int get_output_state();
     int position();
 };

@@ -5,15 +5,17 @@
 #include "telegram.h"
 
 #include <chrono>
+#include <mutex>
 
 namespace {
 
 constexpr int status_pending = 0x20;
 constexpr int status_channel_busy = 0xE0;
+constexpr int status_reply_size = 6;
 // A bus message holds at most 16 data bytes.
 constexpr int largest_ls_write = 16;
-// A brick that falls silent leaves the last (busy) status in reply_buffer, so
-// polling must end on time as well.
+// A sensor that answers busy for good must not hold a reading (or a run
+// waiting for it) without end.
 constexpr auto busy_polling_bound = std::chrono::seconds(1);
 
 unsigned char byte_of(int value)
@@ -25,6 +27,7 @@ unsigned char byte_of(int value)
 
 int lowspeed_sensor::set_input_mode(int sensor_type)
 {
+    std::lock_guard guard(link->lock());
     const unsigned char telegram[] = {0x05, 0x00, 0x80, 0x05, byte_of(port), byte_of(sensor_type), 0x00};
     return link->write(telegram, sizeof telegram);
 }
@@ -34,6 +37,8 @@ int lowspeed_sensor::ls_status()
     std::lock_guard guard(link->lock());
     const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x0E, byte_of(port)};
     const unsigned char* reply = request(link, telegram, sizeof telegram, 6);
+    if (!reply_holds(link, status_reply_size))
+        return 0;
     status = reply[4];
     bytes_ready = static_cast<signed char>(reply[5]);
     return 1;
@@ -41,15 +46,22 @@ int lowspeed_sensor::ls_status()
 
 bool lowspeed_sensor::is_busy()
 {
+    return poll_status() == bus_state::busy;
+}
+
+lowspeed_sensor::bus_state lowspeed_sensor::poll_status()
+{
     std::lock_guard guard(link->lock());
-    ls_status();
-    return status == status_pending || status == status_channel_busy;
+    if (!ls_status())
+        return bus_state::silent;
+    return status == status_pending || status == status_channel_busy ? bus_state::busy : bus_state::ready;
 }
 
 int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_length)
 {
     if (n < 0 || n > largest_ls_write)
         return 0;
+    std::lock_guard guard(link->lock());
     unsigned char telegram[7 + largest_ls_write] = {
         byte_of(n + 5), 0x00, 0x80, 0x0F, byte_of(port), byte_of(n), byte_of(receive_length),
     };
@@ -68,9 +80,23 @@ unsigned char* lowspeed_sensor::ls_read()
 bool lowspeed_sensor::wait_until_ready()
 {
     const auto start = std::chrono::steady_clock::now();
-    while (is_busy()) {
+    for (;;) {
+        const bus_state state = poll_status();
+        if (state != bus_state::busy)
+            return state == bus_state::ready;
         if (std::chrono::steady_clock::now() - start >= busy_polling_bound)
             return false;
     }
-    return true;
+}
+
+// The link pointer is written only when it changes, since a run reads it to
+// reach the lock: a sensor gets its link at its first rebuild, before any run
+// can use it, and moves to another link only while no run uses it.
+void lowspeed_sensor::rebind_bus(int p, serial_link* l)
+{
+    port = p;
+    status = 1;
+    bytes_ready = 0;
+    if (link != l)
+        link = l;
 }

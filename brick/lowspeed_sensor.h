@@ -14,13 +14,22 @@ public:
     lowspeed_sensor(int p, serial_link* l) : port(p), link(l), status(1) {}
 
     int set_input_mode(int sensor_type);
+    // 1, or 0 when no whole reply came and status and bytes ready kept their values.
     int ls_status();
+    // False also when the status query got no reply: nothing is known to wait for.
     bool is_busy();
     int ls_write(const unsigned char* data, int n, int receive_length);
-    // reply_buffer + 5: bytes read, then the data; decode under the link's lock.
+    // reply_buffer + 5: bytes read, then the data; decode under the link's lock,
+    // and only when the reply came whole.
     unsigned char* ls_read();
 
 protected:
-    // Polls is_busy until it answers not busy; false when the time bound ran out.
+    enum class bus_state { ready, busy, silent };
+    bus_state poll_status();
+    // Polls the status until it answers not busy; false when the brick fell
+    // silent or the time bound ran out.
     bool wait_until_ready();
+    // As construction from (p, l); the caller holds l's lock, so a run on
+    // another thread sees the old device or the new one, never half of each.
+    void rebind_bus(int p, serial_link* l);
 };

@@ -1,21 +1,52 @@
-// The serial link: timeouts, line settings, the transmit area and the copy of
-// every reply into reply_buffer. The port itself is reached through serial_port.
+// The serial link: timeouts, line settings, the transmit area, the copy of
+// every reply into reply_buffer, and what is known of the line: hung up, or
+// silent for the thread that asked. The port itself is reached through serial_port.
 #include "serial_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
+using steady = std::chrono::steady_clock;
+using serial_port::io_status;
+
 constexpr int transmit_area_size = sizeof(serial_link::transmit_area);
 // The bytes read and the zero written after them must fit reply_buffer.
 constexpr int largest_read = reply_buffer_size - 1;
+constexpr std::uint32_t length_prefix_size = 2;
+
+// The scopes that give up on a silent brick are per thread: only the thread
+// that heard the silence stops waiting.
+thread_local serial_link::give_up_when_silent* innermost_scope = nullptr;
 
 void put_error_text()
 {
     std::memcpy(reply_buffer, "error", 6);
 }
 
+// The length prefix counts the bytes after itself.
+std::uint32_t frame_size(const unsigned char* prefix)
+{
+    return length_prefix_size + prefix[0] + 256u * prefix[1];
+}
+
+std::uint32_t clamped_count(int count)
+{
+    return static_cast<std::uint32_t>(std::clamp(count, 0, largest_read));
+}
+
 } // namespace
+
+serial_link::give_up_when_silent::give_up_when_silent(serial_link& link) : link_(link), outer_(innermost_scope)
+{
+    innermost_scope = this;
+}
+
+serial_link::give_up_when_silent::~give_up_when_silent()
+{
+    innermost_scope = outer_;
+}
 
 int serial_link::open(const char* port_name)
 {
@@ -29,6 +60,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
     handle = serial_port::open_device(port_name ? port_name : "", &last_open_failure_);
     if (handle == serial_port::invalid_handle)
         return 0;
+    lost_ = false;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -50,31 +82,101 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
 int serial_link::write(const unsigned char* bytes, int count)
 {
     std::lock_guard guard(mutex_);
-    if (!is_open() || count < 1 || count > transmit_area_size)
+    if (!usable() || count < 1 || count > transmit_area_size)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
-    const bool ok = serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
+    const auto status =
+        serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
+    if (status == io_status::lost)
+        lost_ = true;
     byte_count = written;
-    return ok ? 1 : 0;
+    return status == io_status::ok ? 1 : 0;
 }
 
+// Up to count bytes; the whole read ends by the total bound, and once the
+// first byte is in, on a gap between two bytes.
 unsigned char* serial_link::read(int count)
 {
     std::lock_guard guard(mutex_);
-    byte_count = 0;
-    reply_buffer[0] = 0;
-    if (count > largest_read)
-        count = largest_read;
+    const std::uint32_t asked = begin_read(count);
+    if (asked == 0)
+        return take_reply(io_status::failed, 0);
+
+    const std::uint32_t total = total_ms(asked);
+    std::uint32_t received = 0;
+    const auto status =
+        serial_port::read_bytes(handle, {total, timeouts.read_interval, total}, transmit_area, asked, &received);
+    return take_reply(status, received);
+}
+
+unsigned char* serial_link::read_reply(int count)
+{
+    std::lock_guard guard(mutex_);
+    const std::uint32_t asked = begin_read(count);
+    if (asked == 0)
+        return take_reply(io_status::failed, 0);
+    if (silenced_on_this_thread())
+        return reply_buffer;
 
     std::uint32_t received = 0;
-    const bool ok = is_open() && count > 0
-        && serial_port::read_bytes(handle, timeouts, transmit_area, static_cast<std::uint32_t>(count), &received);
-    byte_count = received;
-    if (!ok) {
+    const auto status = read_frame(asked, &received);
+    if (status == io_status::ok && received == 0)
+        heard_silence_on_this_thread();
+    take_reply(status, received);
+    reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
+    return reply_buffer;
+}
+
+// Clears what the last read left; the count to read, or 0 when the read
+// fails at once (nothing open, the line lost, a count below 1).
+std::uint32_t serial_link::begin_read(int count)
+{
+    byte_count = 0;
+    reply_buffer[0] = 0;
+    reply_whole_ = false;
+    return usable() ? clamped_count(count) : 0;
+}
+
+// The two length bytes first, the reply's start bounded by
+// reply_start_timeout; then the rest of the frame, at most count in all.
+io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
+{
+    const auto start = steady::now();
+    const std::uint32_t total = total_ms(count);
+    const auto start_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
+    const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
+    const std::uint32_t prefix = std::min(length_prefix_size, count);
+    auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
+                                          prefix, received);
+    if (status != io_status::ok || *received < prefix)
+        return status;
+
+    const std::uint32_t end = std::min(frame_size(transmit_area), count);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
+    if (end <= *received || (total != 0 && spent >= total))
+        return status;
+    // The gap since the last length byte has barely begun; the total goes on.
+    const std::uint32_t left = total == 0 ? 0 : total - static_cast<std::uint32_t>(spent);
+    std::uint32_t more = 0;
+    status = serial_port::read_bytes(handle, {timeouts.read_interval, timeouts.read_interval, left},
+                                     transmit_area + *received, end - *received, &more);
+    *received += more;
+    return status;
+}
+
+// The bytes received into reply_buffer with a zero after them; "error" for a
+// failed call, whose bytes are not a reply.
+unsigned char* serial_link::take_reply(io_status status, std::uint32_t received)
+{
+    if (status == io_status::lost)
+        lost_ = true;
+    if (status != io_status::ok) {
+        byte_count = 0;
         put_error_text();
         return reply_buffer;
     }
+    byte_count = received;
     std::memcpy(reply_buffer, transmit_area, received);
     reply_buffer[received] = 0;
     return reply_buffer;
@@ -96,9 +198,43 @@ bool serial_link::is_open() const
     return handle != 0 && handle != serial_port::invalid_handle;
 }
 
+bool serial_link::watch()
+{
+    std::unique_lock guard(mutex_, std::try_to_lock);
+    if (guard.owns_lock() && usable() && !serial_port::line_present(handle))
+        lost_ = true;
+    return !lost_;
+}
+
 void serial_link::discard_input()
 {
     std::lock_guard guard(mutex_);
-    if (is_open())
+    if (usable())
         serial_port::discard_input(handle);
+}
+
+bool serial_link::usable() const
+{
+    return is_open() && !lost_;
+}
+
+std::uint32_t serial_link::total_ms(std::uint32_t count) const
+{
+    return timeouts.read_total_multiplier * count + timeouts.read_total_constant;
+}
+
+bool serial_link::silenced_on_this_thread() const
+{
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this && scope->silent_)
+            return true;
+    return false;
+}
+
+// Every scope of this thread on this link holds the exchange that found the silence.
+void serial_link::heard_silence_on_this_thread()
+{
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this)
+            scope->silent_ = true;
 }

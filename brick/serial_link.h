@@ -1,15 +1,23 @@
 // The one serial link of the process: carries telegrams to the brick and
-// copies each reply into reply_buffer. It knows nothing of what the bytes mean.
+// copies each reply into reply_buffer. It knows nothing of what the bytes mean
+// beyond the length at the start of every reply.
 #pragma once
 
 #include "reply_buffer.h"
 #include "serial_port.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
 class serial_link {
 public:
+    // A reply that has not begun within this counts as missing. A brick answers
+    // within tens of milliseconds, also over a wireless serial link, so waiting
+    // longer only keeps the caller (a run nearing its limit, the window) waiting.
+    static constexpr std::chrono::milliseconds reply_start_timeout{500};
+
     serial_port::handle_type handle = 0;
     unsigned char transmit_area[64] = {};
     std::uint32_t byte_count = 0;
@@ -19,19 +27,62 @@ public:
     int open(const char* port_name);
     int open(const char* port_name, int timeout_ms, std::uint8_t data_bits, int baud_rate, std::uint8_t parity);
     int write(const unsigned char* bytes, int count);
+    // Up to count bytes, ending on the read timeouts.
     unsigned char* read(int count);
+    // As read, but ends with the frame its two length bytes announce (or at
+    // count); missing when nothing has come within reply_start_timeout.
+    unsigned char* read_reply(int count);
     int close();
 
     bool is_open() const;
     // Why the last open failed; reason none after a successful one.
     const serial_port::open_failure& last_open_failure() const { return last_open_failure_; }
+    // The line hung up or the device went away. Every write and read fails at
+    // once from then on, until the next successful open.
+    bool lost() const { return lost_; }
+    // The idle watch: sends and reads nothing and never waits for an exchange
+    // (while one is under way it answers what is known). Records a hang-up.
+    // True while the link is not lost.
+    bool watch();
+    // Whether the last read was a read_reply that got the whole frame its
+    // length announced. Read it under the lock, with the reply.
+    bool reply_was_whole() const { return reply_whole_; }
     // Drops input a late reply left waiting, so it cannot shift the next reply.
     void discard_input();
 
     // Re-entrant: a device operation holds it over write, read and decoding.
     std::recursive_mutex& lock() { return mutex_; }
 
+    // While one lives on a thread: once a read_reply of that thread on this
+    // link finds no reply at all, its later read_reply calls in the scope end
+    // at once as missing. Writes still go out; other threads are not touched.
+    // A window handler that makes several exchanges then waits for one
+    // missing reply, not for each.
+    class give_up_when_silent {
+    public:
+        explicit give_up_when_silent(serial_link& link);
+        ~give_up_when_silent();
+        give_up_when_silent(const give_up_when_silent&) = delete;
+        give_up_when_silent& operator=(const give_up_when_silent&) = delete;
+
+    private:
+        friend class serial_link;
+        serial_link& link_;
+        give_up_when_silent* outer_;
+        bool silent_ = false;
+    };
+
 private:
+    bool usable() const;
+    std::uint32_t begin_read(int count);
+    std::uint32_t total_ms(std::uint32_t count) const;
+    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
+    unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
+    bool silenced_on_this_thread() const;
+    void heard_silence_on_this_thread();
+
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;
+    std::atomic<bool> lost_{false};
+    bool reply_whole_ = false;
 };

@@ -27,6 +27,16 @@ struct line_settings {
     std::uint8_t flow_control = 0; // 0 none
 };
 
+// How one platform call ended; lost: the line hung up or the device went away.
+enum class io_status { ok, failed, lost };
+
+// Bounds of one read call in milliseconds; 0 leaves that bound off.
+struct read_limits {
+    std::uint32_t first_byte_ms = 0; // the first byte must come within this
+    std::uint32_t gap_ms = 0;        // then each next byte within this of the one before
+    std::uint32_t total_ms = 0;      // the whole call never lasts longer than this
+};
+
 // Where COM names are mapped to devices on this platform
 // ($XDG_CONFIG_HOME/verimo/ports, else ~/.config/verimo/ports).
 std::string ports_directory();
@@ -46,16 +56,19 @@ struct open_failure {
 // writing, exclusively. Returns invalid_handle on failure and, given a
 // failure record, says why there (a success leaves reason::none).
 handle_type open_device(const std::string& port_name, open_failure* failure = nullptr);
-// Platforms whose driver keeps the timeouts take them here; the others time
-// each read from the timeouts read_bytes is given.
+// The timeouts the link was opened with. Each read_bytes call is still
+// bounded by its own limits alone.
 bool apply_timeouts(handle_type h, const timeouts& t);
 bool apply_line_settings(handle_type h, const line_settings& s);
 // Synchronous write; *written gets the count the device took.
-bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written);
-// Synchronous read of up to count bytes under the timeouts applied at open
-// (passed again as t); *received gets the count that arrived. False only when
-// the call itself fails.
-bool read_bytes(handle_type h, const timeouts& t, unsigned char* data, std::uint32_t count, std::uint32_t* received);
+io_status write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written);
+// Reads up to count bytes within the limits; *received gets the count that
+// arrived (also when the call ends failed or lost). A bound running out is
+// not a failure: the call ends ok with the bytes that came.
+io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* data, std::uint32_t count,
+                     std::uint32_t* received);
+// Never blocks, sends and reads nothing: false once the line hung up or the device went away.
+bool line_present(handle_type h);
 // Drops bytes that arrived and were not read yet.
 void discard_input(handle_type h);
 bool close_device(handle_type h);

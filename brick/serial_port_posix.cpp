@@ -2,6 +2,7 @@
 // timeouts, flock() and TIOCEXCL so that one port has one user.
 #include "serial_port.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -264,10 +265,42 @@ bool apply_line_settings(handle_type h, const line_settings& s)
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written)
+namespace {
+
+// Errors with which the kernel says the line hung up or the device is gone.
+bool is_loss(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+io_status status_of(int error)
+{
+    return is_loss(error) ? io_status::lost : io_status::failed;
+}
+
+constexpr short hang_up_events = POLLHUP | POLLERR | POLLNVAL;
+
+// The earliest of the bounds that apply now; time_point::max() when none does.
+clock::time_point next_deadline(const read_limits& limits, clock::time_point start, std::uint32_t got,
+                                clock::time_point last_byte)
+{
+    auto deadline = clock::time_point::max();
+    if (limits.total_ms != 0)
+        deadline = start + milliseconds(limits.total_ms);
+    if (got == 0 && limits.first_byte_ms != 0)
+        deadline = std::min(deadline, start + milliseconds(limits.first_byte_ms));
+    if (got > 0 && limits.gap_ms != 0)
+        deadline = std::min(deadline, last_byte + milliseconds(limits.gap_ms));
+    return deadline;
+}
+
+} // namespace
+
+io_status write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written)
 {
     const int fd = fd_of(h);
     std::uint32_t done = 0;
+    io_status status = io_status::ok;
     while (done < count) {
         const ssize_t n = ::write(fd, data + done, count - done);
         if (n > 0) {
@@ -275,59 +308,69 @@ bool write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, 
         } else if (n == -1 && errno == EINTR) {
             continue;
         } else {
-            *written = done;
-            return false;
+            status = n == -1 ? status_of(errno) : io_status::failed;
+            break;
         }
     }
     *written = done;
-    return true;
+    return status;
 }
 
-// The total bound runs from the start of the read; the interval bound starts
-// with the first byte and restarts with each byte. A zero disables a bound.
-bool read_bytes(handle_type h, const timeouts& t, unsigned char* data, std::uint32_t count, std::uint32_t* received)
+io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* data, std::uint32_t count,
+                     std::uint32_t* received)
 {
     const int fd = fd_of(h);
     const auto start = clock::now();
-    const std::uint64_t total_ms = std::uint64_t{t.read_total_multiplier} * count + t.read_total_constant;
-    const bool has_total = total_ms != 0;
-    const auto total_deadline = start + milliseconds(total_ms);
-    auto gap_deadline = clock::time_point::max();
-
+    auto last_byte = start;
     std::uint32_t got = 0;
-    *received = 0;
-    bool failed = false;
+    io_status status = io_status::ok;
     while (got < count) {
-        auto deadline = has_total ? total_deadline : clock::time_point::max();
-        if (got > 0 && t.read_interval != 0 && gap_deadline < deadline)
-            deadline = gap_deadline;
+        const auto deadline = next_deadline(limits, start, got, last_byte);
         const int wait_ms = deadline == clock::time_point::max() ? -1 : ms_until(deadline);
         if (wait_ms == 0)
             break;
 
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, wait_ms);
-        if (ready == -1 && errno == EINTR)
+        if (ready == 0 || (ready == -1 && errno == EINTR))
             continue;
-        if (ready == 0)
-            continue;
-        if (ready == -1 || !(p.revents & POLLIN)) {
-            failed = true; // POLLHUP/POLLERR: the line hung up
+        if (ready == -1) {
+            status = status_of(errno);
+            break;
+        }
+        // Bytes that came before a hang-up are read first; the read then says the line is gone.
+        if (!(p.revents & POLLIN)) {
+            status = io_status::lost;
             break;
         }
         const ssize_t n = ::read(fd, data + got, count - got);
         if (n == -1 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (n <= 0) {
-            failed = true; // readable but no data: end of the line
+        if (n == -1) {
+            status = status_of(errno);
+            break;
+        }
+        if (n == 0) { // readable yet empty: the far end is gone
+            status = io_status::lost;
             break;
         }
         got += static_cast<std::uint32_t>(n);
-        gap_deadline = clock::now() + milliseconds(t.read_interval);
+        last_byte = clock::now();
     }
     *received = got;
-    // Bytes that arrived before a failure are still the reply.
-    return !failed || got > 0;
+    return status;
+}
+
+bool line_present(handle_type h)
+{
+    // No events asked for: the hang-up events are reported regardless, and
+    // waiting input is left alone.
+    pollfd p{fd_of(h), 0, 0};
+    int ready;
+    do
+        ready = poll(&p, 1, 0);
+    while (ready == -1 && errno == EINTR);
+    return !(ready > 0 && (p.revents & hang_up_events));
 }
 
 void discard_input(handle_type h)

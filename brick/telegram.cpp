@@ -8,5 +8,10 @@ unsigned char* request(serial_link* link, const unsigned char* telegram, int cou
     // as the start of this one.
     link->discard_input();
     link->write(telegram, count);
-    return link->read(reply_count);
+    return link->read_reply(reply_count);
+}
+
+bool reply_holds(const serial_link* link, int size)
+{
+    return link->reply_was_whole() && link->byte_count >= static_cast<std::uint32_t>(size);
 }

@@ -1,8 +1,14 @@
-// One exchange on the link: send a telegram that wants a reply and read it.
+// One exchange on the link: send a telegram that wants a reply and read it,
+// and whether that reply may be decoded at all.
 #pragma once
 
 #include "serial_link.h"
 
 // The caller holds the link's lock from here through decoding the reply.
-// Input left waiting by an earlier late reply is dropped first.
+// Input left waiting by an earlier late reply is dropped first; the read ends
+// with the reply's frame, reply_count being the most it may take.
 unsigned char* request(serial_link* link, const unsigned char* telegram, int count, int reply_count);
+
+// The last reply came whole and reaches offset size - 1. A reply that is
+// missing or cut short decodes to nothing: reply_buffer still holds older bytes.
+bool reply_holds(const serial_link* link, int size);

@@ -2,6 +2,10 @@
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"
 
+#include "telegram.h"
+
+#include <mutex>
+
 namespace {
 
 constexpr unsigned char bus_address = 0x02;
@@ -9,8 +13,18 @@ constexpr int register_command = 0x41;
 constexpr int register_distance = 0x42;
 constexpr int command_single_measurement = 1;
 constexpr int sensor_type_lowspeed_powered = 0x0B;
+// Prefix, 0x02, code, status, bytes read, the first data byte.
+constexpr int ls_read_reply_used = 7;
 
 } // namespace
+
+void ultrasonic_sensor::rebind(int p, serial_link* l)
+{
+    std::lock_guard guard(l->lock());
+    rebind_bus(p, l);
+    offset = 0;
+    scale = 1.0f;
+}
 
 int ultrasonic_sensor::write_register(int reg, int value)
 {
@@ -26,6 +40,8 @@ bool ultrasonic_sensor::fetch_register(int reg, int& value)
         return false;
     std::lock_guard guard(link->lock());
     const unsigned char* received = ls_read();
+    if (!reply_holds(link, ls_read_reply_used))
+        return false;
     value = received[1];
     return true;
 }
@@ -36,14 +52,15 @@ int ultrasonic_sensor::read_register(int reg)
     return fetch_register(reg, value) ? value : 0;
 }
 
-// A sensor that stays busy reads as 0: a run limited by it stops rather than
-// driving on without a distance.
+// A sensor that stays busy or a brick that gives no whole reply reads as 0: a
+// run limited by it stops rather than driving on without a distance.
 int ultrasonic_sensor::read_distance()
 {
     command(command_single_measurement);
     int raw = 0;
     if (!wait_until_ready() || !fetch_register(register_distance, raw))
         return 0;
+    std::lock_guard guard(link->lock());
     return static_cast<int>((raw + offset) * scale);
 }
 

@@ -18,6 +18,12 @@ sim_options scripted(std::vector<int> front, std::vector<int> back)
     return options;
 }
 
+sim_options paced(sim_options options)
+{
+    options.reply_delay_ms = 20;
+    return options;
+}
+
 QStringList drive_story(const QStringList& telegrams)
 {
     QStringList story;

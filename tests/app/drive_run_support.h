@@ -18,6 +18,9 @@ extern const QString stop_telegram;
 std::vector<int> after_initialise(std::vector<int> readings);
 // Options whose front and back sensors give these readings once connected.
 sim_options scripted(std::vector<int> front, std::vector<int> back = {60});
+// Replies that take a while, as on a real line, so the window shows each
+// reading of a run before the next one replaces it.
+sim_options paced(sim_options options);
 
 // The drive telegrams in order, each named: "run 46" (power byte), "stop",
 // "measure 00" (a single measurement on that port), "length".

@@ -313,7 +313,7 @@ void tst_drive_runs::sonar_run_stops_at_the_limit()
 {
     QFETCH(bool, update_sonar);
     QFETCH(QStringList, shown);
-    window_fixture fixture(scripted({50, 35, 21, 20, 10}));
+    window_fixture fixture(paced(scripted({50, 35, 21, 20, 10})));
     TForm1& form = fixture.form();
     fixture.click_connect();
     form.update_sonar->setChecked(update_sonar);
@@ -361,7 +361,7 @@ void tst_drive_runs::sonar_run_facing_the_limit_never_drives()
 
 void tst_drive_runs::inch_sonar_run_shows_the_first_reading_in_full()
 {
-    window_fixture fixture(scripted({25}));
+    window_fixture fixture(paced(scripted({25})));
     TForm1& form = fixture.form();
     fixture.click_connect();
     set_inch_mode(form);

@@ -1,6 +1,7 @@
 // Random bytes in place of the brick's replies, for a few thousand exchanges:
-// the devices decode whatever arrives without reading or writing out of
-// bounds, and every distance and register value stays a byte.
+// no read takes more than its count, and once the brick answers properly
+// again the very next exchanges decode its true values (nothing of the
+// garbage is left to shift them).
 #include "brick.h"
 #include "drive_motor.h"
 #include "link_on_sim.h"
@@ -8,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -23,6 +25,15 @@ struct garbage_case {
     int distance_every;
 };
 
+void PrintTo(const garbage_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int true_millivolts = 7321;
+constexpr int true_distance = 57;
+constexpr int true_count = 4321;
+
 class garbage_replies : public link_on_sim, public ::testing::WithParamInterface<garbage_case> {
 protected:
     void SetUp() override
@@ -32,11 +43,20 @@ protected:
         options.stray_bytes = GetParam().stray_bytes;
         options.seed = 20240607;
         options.keep_transcript = false;
+        options.battery_mv = true_millivolts;
+        options.front_readings = {true_distance};
         start(options);
+        sim->brick().set_block_tacho_count(0, true_count);
+    }
+
+    // The bytes of the last read never exceed what was asked for.
+    void expect_within(int count)
+    {
+        EXPECT_LE(link.byte_count, static_cast<std::uint32_t>(count));
     }
 };
 
-TEST_P(garbage_replies, decode_to_values_in_range)
+TEST_P(garbage_replies, leave_nothing_behind_that_shifts_the_next_true_reply)
 {
     const garbage_case& c = GetParam();
     ultrasonic_sensor sensor(0, &link);
@@ -46,28 +66,32 @@ TEST_P(garbage_replies, decode_to_values_in_range)
 
     for (int round = 0; round < c.rounds; ++round) {
         sensor.ls_status();
-        ASSERT_GE(sensor.status, 0);
-        ASSERT_LE(sensor.status, 255);
-        ASSERT_GE(sensor.bytes_ready, SCHAR_MIN);
-        ASSERT_LE(sensor.bytes_ready, SCHAR_MAX);
+        expect_within(6);
         motor.position();
+        expect_within(27);
         if (round % c.distance_every != 0)
             continue;
-        const int distance = sensor.read_distance();
-        ASSERT_GE(distance, 0);
-        ASSERT_LE(distance, 255);
-        const int value = sensor.read_register(0x42);
-        ASSERT_GE(value, 0);
-        ASSERT_LE(value, 255);
+        sensor.read_distance();
+        expect_within(24);
+        sensor.read_register(0x42);
+        expect_within(24);
         if (round % (10 * c.distance_every) != 0)
             continue;
-        const int millivolts = battery.battery_millivolts();
-        ASSERT_GE(millivolts, SHRT_MIN);
-        ASSERT_LE(millivolts, SHRT_MAX);
+        battery.battery_millivolts();
+        expect_within(8);
     }
-    // Every exchange reached the brick, and the link still carries telegrams.
     EXPECT_GE(sim->brick().telegram_count(), 2 * c.rounds);
-    EXPECT_EQ(motor.stop(), 1);
+    EXPECT_FALSE(link.lost());
+
+    sim->brick().set_garbage(false);
+    sim->brick().set_stray_bytes(0);
+    // Noise of the last garbage reply may still be on its way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(battery.battery_millivolts(), true_millivolts);
+    EXPECT_EQ(sensor.read_distance(), true_distance);
+    EXPECT_EQ(motor.position(), true_count);
+    EXPECT_EQ(sensor.ls_status(), 1);
+    EXPECT_EQ(sensor.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(link, garbage_replies,

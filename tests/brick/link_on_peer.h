@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 
 class link_on_peer : public ::testing::Test {
@@ -21,6 +23,33 @@ protected:
 
     scripted_peer peer;
     serial_link link;
+};
+
+// Another thread's exchange: it holds the link's lock over a read of count
+// bytes that gets no reply. Constructed once the lock is held.
+class exchange_in_progress {
+public:
+    exchange_in_progress(serial_link& link, int count)
+        : thread_([this, &link, count] {
+              std::lock_guard guard(link.lock());
+              holding_ = true;
+              link.read(count);
+              done_ = true;
+          })
+    {
+        while (!holding_)
+            std::this_thread::yield();
+    }
+    ~exchange_in_progress() { thread_.join(); }
+    exchange_in_progress(const exchange_in_progress&) = delete;
+    exchange_in_progress& operator=(const exchange_in_progress&) = delete;
+
+    bool done() const { return done_; }
+
+private:
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
 // A reply of `size` bytes in the brick's frame (prefix, 0x02, code, status 0),

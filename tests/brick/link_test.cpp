@@ -208,19 +208,9 @@ TEST_F(link_on_peer, close_waits_for_the_exchange_in_progress)
 {
     link.close();
     open_link(50);
-    std::atomic<bool> holding{false};
-    std::atomic<bool> exchange_done{false};
-    std::thread exchange([&] {
-        std::lock_guard guard(link.lock());
-        holding = true;
-        link.read(27); // nothing comes: 1.4 s
-        exchange_done = true;
-    });
-    while (!holding)
-        std::this_thread::yield();
+    exchange_in_progress exchange(link, 27); // nothing comes: 1.4 s
     EXPECT_EQ(link.close(), 1);
-    EXPECT_TRUE(exchange_done);
-    exchange.join();
+    EXPECT_TRUE(exchange.done());
 }
 
 } // namespace

@@ -31,40 +31,22 @@ int position(serial_link* l)
     return drive_motor(0, l).position();
 }
 
-int run_state(serial_link* l)
+// One field of a device after one query of it.
+template <class Device>
+std::function<int(serial_link*)> field_after(int (Device::*query)(), int Device::*field)
 {
-    drive_motor m(0, l);
-    m.get_output_state();
-    return m.run_state;
+    return [=](serial_link* l) {
+        Device d(0, l);
+        (d.*query)();
+        return d.*field;
+    };
 }
 
-int tacho_limit(serial_link* l)
-{
-    drive_motor m(0, l);
-    m.get_output_state();
-    return m.tacho_limit;
-}
-
-int tacho_count(serial_link* l)
-{
-    drive_motor m(0, l);
-    m.get_output_state();
-    return m.tacho_count;
-}
-
-int status(serial_link* l)
-{
-    lowspeed_sensor s(0, l);
-    s.ls_status();
-    return s.status;
-}
-
-int bytes_ready(serial_link* l)
-{
-    lowspeed_sensor s(0, l);
-    s.ls_status();
-    return s.bytes_ready;
-}
+const auto run_state = field_after(&drive_motor::get_output_state, &drive_motor::run_state);
+const auto tacho_limit = field_after(&drive_motor::get_output_state, &drive_motor::tacho_limit);
+const auto tacho_count = field_after(&drive_motor::get_output_state, &drive_motor::tacho_count);
+const auto status = field_after(&lowspeed_sensor::ls_status, &lowspeed_sensor::status);
+const auto bytes_ready = field_after(&lowspeed_sensor::ls_status, &lowspeed_sensor::bytes_ready);
 
 int distance_register(serial_link* l)
 {
@@ -152,24 +134,87 @@ INSTANTIATE_TEST_SUITE_P(devices, busy_polling,
                                            polling_case{"error_code_ends_it", {0xDD}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(link_on_peer, battery_is_0_when_the_brick_falls_silent_after_a_reply)
+bytes cut_to(bytes reply, std::size_t size)
 {
-    peer.queue(battery_reply(0x30, 0x1E));
-    brick b(&link);
-    ASSERT_EQ(b.battery_millivolts(), 7728);
-    EXPECT_EQ(b.battery_millivolts(), 0);
+    reply.resize(size);
+    return reply;
 }
 
-TEST_F(link_on_peer, battery_is_0_when_the_reply_is_cut_short)
+// Each reads twice on one device: a good reply, then the bad one.
+int second_battery(serial_link* l)
 {
-    peer.queue(battery_reply(0x30, 0x1E));
-    bytes cut = battery_reply(0x31, 0x1E);
-    cut.pop_back();
-    peer.queue(cut);
-    brick b(&link);
-    ASSERT_EQ(b.battery_millivolts(), 7728);
-    EXPECT_EQ(b.battery_millivolts(), 0);
+    brick b(l);
+    b.battery_millivolts();
+    return b.battery_millivolts();
 }
+
+int second_position(serial_link* l)
+{
+    drive_motor m(0, l);
+    m.position();
+    return m.position();
+}
+
+int second_distance(serial_link* l)
+{
+    ultrasonic_sensor s(0, l);
+    s.read_distance();
+    return s.read_distance();
+}
+
+int status_after_second_query(serial_link* l)
+{
+    lowspeed_sensor s(0, l);
+    s.ls_status();
+    s.ls_status();
+    return s.status;
+}
+
+const bytes good_battery = battery_reply(0x30, 0x1E);
+const bytes good_output_state = output_state_reply({{19, 0x10}, {20, 0x27}});
+const std::vector<bytes> good_distance = {status_reply(0x00), status_reply(0x00), ls_read_reply(42)};
+
+std::vector<bytes> after_good_distance(std::initializer_list<bytes> more)
+{
+    std::vector<bytes> r = good_distance;
+    r.insert(r.end(), more);
+    return r;
+}
+
+class no_old_bytes : public link_on_peer, public ::testing::WithParamInterface<decode_case> {};
+
+// A missing or short reply yields nothing new: the battery and a distance
+// read 0, the position and a status keep their last good values. None is
+// decoded from bytes an earlier reply left in reply_buffer.
+TEST_P(no_old_bytes, missing_or_short_reply_yields_no_new_value)
+{
+    const auto& c = GetParam();
+    for (const auto& r : c.replies)
+        peer.queue(r);
+    EXPECT_EQ(c.decode(&link), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    devices, no_old_bytes,
+    ::testing::Values(
+        decode_case{"battery_missing", {good_battery, {}}, second_battery, 0},
+        decode_case{"battery_cut", {good_battery, cut_to(battery_reply(0x31, 0x1E), 6)}, second_battery, 0},
+        decode_case{"battery_whole_but_too_short", {good_battery, {0x03, 0x00, 0x02, 0x0B, 0x00}}, second_battery, 0},
+        decode_case{"position_missing", {good_output_state, {}}, second_position, 10000},
+        decode_case{"position_cut", {good_output_state, cut_to(output_state_reply({{19, 0x99}}), 23)},
+                    second_position, 10000},
+        decode_case{"position_longer_than_the_read",
+                    {good_output_state, output_state_reply({{0, 0x30}, {19, 0x99}})}, second_position, 10000},
+        decode_case{"distance_read_missing", after_good_distance({status_reply(0), status_reply(0), {}}),
+                    second_distance, 0},
+        decode_case{"distance_read_cut",
+                    after_good_distance({status_reply(0), status_reply(0), cut_to(ls_read_reply(99), 7)}),
+                    second_distance, 0},
+        decode_case{"distance_status_missing", after_good_distance({{}}), second_distance, 0},
+        decode_case{"status_missing", {status_reply(0xC8), {}}, status_after_second_query, 200},
+        decode_case{"status_cut", {status_reply(0xC8), cut_to(status_reply(0x20), 5)}, status_after_second_query,
+                    200}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A reply that comes after its read has ended is dropped, not taken as the
 // start of the next reply.

@@ -1,6 +1,7 @@
 // The scripted far end of a pseudo-terminal, served on its own thread.
 #include "scripted_peer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +11,10 @@
 
 scripted_peer::scripted_peer()
 {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
+    int master = -1;
+    if (openpty(&master, &slave_, nullptr, nullptr, nullptr) == -1)
         throw std::runtime_error("openpty failed");
+    master_ = master;
     path_ = ttyname(slave_);
     thread_ = std::thread([this] { serve(); });
 }
@@ -27,9 +30,14 @@ void scripted_peer::hang_up()
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (master_ != -1)
-        ::close(master_);
-    master_ = -1;
+    close_master();
+}
+
+void scripted_peer::close_master()
+{
+    const int fd = master_.exchange(-1);
+    if (fd != -1)
+        ::close(fd);
 }
 
 void scripted_peer::queue(answer a)
@@ -40,7 +48,7 @@ void scripted_peer::queue(answer a)
 
 void scripted_peer::send(const bytes& b)
 {
-    if (!b.empty() && ::write(master_, b.data(), b.size()) != static_cast<ssize_t>(b.size()))
+    if (!b.empty() && ::write(master_.load(), b.data(), b.size()) != static_cast<ssize_t>(b.size()))
         throw std::runtime_error("peer write failed");
 }
 
@@ -67,10 +75,10 @@ void scripted_peer::serve()
 {
     unsigned char buffer[256];
     while (!stopping_) {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{master_.load(), POLLIN, 0};
         if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
             continue;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
         if (n > 0)
             take(buffer, static_cast<std::size_t>(n));
     }
@@ -80,7 +88,7 @@ void scripted_peer::serve()
 void scripted_peer::take(const unsigned char* data, std::size_t count)
 {
     pending_.insert(pending_.end(), data, data + count);
-    while (pending_.size() >= 2) {
+    while (!stopping_ && pending_.size() >= 2) {
         const std::size_t size = 2 + pending_[0] + 256 * pending_[1];
         if (pending_.size() < size)
             return;
@@ -104,16 +112,25 @@ void scripted_peer::take(const unsigned char* data, std::size_t count)
     }
 }
 
+// The reply in pieces: one byte at a time with byte_gap_ms, else cut at the breaks.
 void scripted_peer::send_answer(const answer& a)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(a.delay_ms));
-    if (a.byte_gap_ms == 0) {
-        send(a.reply);
-    } else {
-        for (unsigned char b : a.reply) {
-            send({b});
-            std::this_thread::sleep_for(std::chrono::milliseconds(a.byte_gap_ms));
-        }
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    pause(a.delay_ms);
+    std::size_t from = 0;
+    for (std::size_t to = 1; to <= a.reply.size(); ++to) {
+        const bool last = to == a.reply.size();
+        const bool at_break = std::find(a.breaks.begin(), a.breaks.end(), to) != a.breaks.end();
+        if (!last && a.byte_gap_ms == 0 && !at_break)
+            continue;
+        send(bytes(a.reply.begin() + static_cast<long>(from), a.reply.begin() + static_cast<long>(to)));
+        from = to;
+        if (!last)
+            pause(a.byte_gap_ms != 0 ? a.byte_gap_ms : a.break_ms);
+    }
+    if (a.then_hang_up) {
+        stopping_ = true;
+        close_master();
     }
     {
         std::lock_guard guard(mutex_);

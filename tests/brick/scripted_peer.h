@@ -14,10 +14,14 @@ class scripted_peer {
 public:
     using bytes = std::vector<unsigned char>;
 
+    // An empty reply is no reply: the telegram goes unanswered.
     struct answer {
         bytes reply;
         int delay_ms = 0;    // before the first byte
         int byte_gap_ms = 0; // between two bytes
+        std::vector<std::size_t> breaks{}; // the reply pauses before these offsets
+        int break_ms = 0;
+        bool then_hang_up = false; // the line hangs up after the reply
     };
 
     scripted_peer();
@@ -47,10 +51,11 @@ public:
 
 private:
     void serve();
+    void close_master();
     void take(const unsigned char* data, std::size_t count);
     void send_answer(const answer& a);
 
-    int master_ = -1;
+    std::atomic<int> master_{-1};
     int slave_ = -1;
     std::string path_;
     std::atomic<bool> stopping_{false};

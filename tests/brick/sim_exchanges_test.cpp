@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -93,6 +94,35 @@ TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
     other.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(wrong_on_other_thread, 0);
+}
+
+// The window changes ports while a run drives and reads; the devices hold the
+// link's lock themselves, so every telegram is built from one port or the
+// other (ThreadSanitizer watches the fields).
+TEST_F(link_on_sim, port_changes_while_another_thread_drives_and_reads)
+{
+    drive_motor motor(0, &link);
+    ultrasonic_sensor sensor;
+    sensor.rebind(0, &link);
+    for (int port : {0, 1})
+        lowspeed_sensor(port, &link).set_input_mode(0x0B);
+    std::atomic<bool> driving{true};
+    std::thread run([&] {
+        while (driving) {
+            motor.run(50);
+            sensor.read_distance();
+            motor.stop();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        motor.set_port(i % 2);
+        sensor.rebind(i % 2, &link);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    driving = false;
+    run.join();
+    for (const auto& t : sim->brick().transcript())
+        EXPECT_LE(t[4], 1) << "port byte";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Test fixture: XDG_CONFIG_HOME points at a fresh folder with an empty ports
-// directory for the test, and back at the old value afterwards.
+// directory for the test, and back afterwards, so COM names lead where the
+// test puts them.
 #pragma once
 
 #include <gtest/gtest.h>

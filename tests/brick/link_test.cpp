@@ -1,6 +1,7 @@
 // The serial link over a pseudo-terminal: states, reply_buffer contents,
 // timeouts, line settings and exclusive use of a port.
 #include "link_on_peer.h"
+#include "partial_read_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +92,6 @@ TEST_F(link_on_peer, line_is_raw_19200_8n1_without_flow_control)
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
 }
 
-struct partial_read_case {
-    const char* name;
-    int sent;
-    int asked;
-};
-
-void PrintTo(const partial_read_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-
 class partial_read : public link_on_peer, public ::testing::WithParamInterface<partial_read_case> {
 protected:
     void SetUp() override { open_link(50); }
@@ -126,10 +115,7 @@ TEST_P(partial_read, copies_received_bytes_and_one_zero)
         EXPECT_EQ(reply_buffer[i], untouched) << "offset " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(link, partial_read,
-                         ::testing::Values(partial_read_case{"nothing", 0, 8}, partial_read_case{"six_of_eight", 6, 8},
-                                           partial_read_case{"all_eight", 8, 8},
-                                           partial_read_case{"longest_read", 63, 63}),
+INSTANTIATE_TEST_SUITE_P(link, partial_read, ::testing::ValuesIn(partial_read_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(link_on_peer, failed_read_call_leaves_error_and_a_zero)

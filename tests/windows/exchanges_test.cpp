@@ -128,13 +128,13 @@ TEST_F(link_on_com5, silent_brick_at_a_later_connection_reads_0_millivolts)
 TEST_F(link_on_com5, hung_up_brick_reads_0_and_takes_no_telegram)
 {
     start({"--hangup-after", "1"});
-    ASSERT_EQ(brick(&link).battery_millivolts(), 7800);
-    for (int i = 0; i < 500 && serial_port::line_present(link.handle); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(drive_motor(0, &link).stop(), 1);
+    ASSERT_TRUE(wait_for_hang_up(link.handle));
     const auto begin = steady::now();
     EXPECT_EQ(brick(&link).battery_millivolts(), 0);
     EXPECT_EQ(drive_motor(0, &link).stop(), 0);
     EXPECT_LT(seconds_since(begin), 1.5);
+    EXPECT_EQ(sim->transcript().size(), 1u);
 }
 
 // Two threads on one link: every exchange gets its own reply.

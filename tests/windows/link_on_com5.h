@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class link_on_com5 : public ::testing::Test {
@@ -50,4 +51,12 @@ inline const std::vector<unsigned char>& battery_query()
 inline double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// For a brick told to hang up: waits (a few seconds at most) until the port says the line is gone.
+inline bool wait_for_hang_up(serial_port::handle_type handle)
+{
+    for (int i = 0; i < 500 && serial_port::line_present(handle); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !serial_port::line_present(handle);
 }

@@ -132,7 +132,8 @@ TEST_P(raw_bytes, cross_the_line_unchanged)
 
 INSTANTIATE_TEST_SUITE_P(link, raw_bytes,
                          ::testing::Values(raw_bytes_case{"xon_xoff", "4881", 0x11, 0x13},
-                                           raw_bytes_case{"line_feed_carriage_return", "3338", 0x0A, 0x0D}),
+                                           raw_bytes_case{"line_feed_carriage_return", "3338", 0x0A, 0x0D},
+                                           raw_bytes_case{"all_bits_set", "32767", 0xFF, 0x7F}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The brick sends `sent` bytes in answer to a battery query: its 7-byte reply
@@ -174,8 +175,7 @@ TEST_F(link_on_com5, failed_read_call_leaves_error_and_a_zero)
     start({"--hangup-after", "1"});
     link.write(battery_query().data(), 4);
     link.read(7);
-    for (int i = 0; i < 500 && serial_port::line_present(link.handle); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(wait_for_hang_up(link.handle));
     fill_reply_buffer();
     EXPECT_EQ(link.read(8), reply_buffer);
     EXPECT_EQ(std::memcmp(reply_buffer, "error\0", 6), 0);

@@ -46,13 +46,6 @@ protected:
         received = 0xFFFF;
         return serial_port::read_bytes(handle, limits, data, count, &received);
     }
-    // The brick answers one telegram, then hangs up: wait until the port says so.
-    bool wait_for_hang_up()
-    {
-        for (int i = 0; i < 500 && serial_port::line_present(handle); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return !serial_port::line_present(handle);
-    }
 
     std::unique_ptr<sim_on_com5> sim;
     serial_port::handle_type handle = serial_port::invalid_handle;
@@ -62,8 +55,9 @@ protected:
 
 // What ends a read: count, first-byte bound, gap bound or total bound. The
 // brick answers each battery query (7 bytes) after its delay; with two
-// queries a second apart the replies come 1.2 s after the read begins and
-// again a second later. Times are seconds from the start of the read.
+// queries a second apart the replies come about 0.2 s after the read begins
+// and again a second later. Times are seconds from the start of the read; a
+// lower bound that rests on when a reply came keeps a margin.
 struct limits_case {
     const char* name;
     std::vector<std::string> options;
@@ -113,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       limits_case{"nothing_and_no_first_byte_bound", silent, 1, {0, 100, 600}, 4, 0, 0.6, 2.5},
                       limits_case{"first_byte_bound_before_a_late_reply", late, 1, {500, 200, 5000}, 8, 0, 0.5, 2.5},
                       limits_case{"total_before_a_late_reply", late, 1, {0, 200, 800}, 8, 0, 0.8, 2.5},
-                      limits_case{"gap_spans_replies", a_second_apart, 2, {3000, 1600, 9000}, 63, 14, 2.8, 6.0},
-                      limits_case{"gap_ends_before_the_next_reply", a_second_apart, 2, {3000, 500, 9000}, 63, 7, 0.7,
+                      limits_case{"gap_spans_replies", a_second_apart, 2, {3000, 1600, 9000}, 63, 14, 2.6, 6.0},
+                      limits_case{"gap_ends_before_the_next_reply", a_second_apart, 2, {3000, 500, 9000}, 63, 7, 0.6,
                                   6.0},
                       limits_case{"total_ends_between_replies", a_second_apart, 2, {3000, 1600, 800}, 63, 7, 0.8,
                                   6.0}),
@@ -127,7 +121,7 @@ TEST_F(port_on_com5, hang_up_before_a_read_ends_it_lost_at_once)
     start(hang_up_after_one);
     ask_battery();
     ASSERT_EQ(read({2000, 200, 3000}, 7), io_status::ok);
-    ASSERT_TRUE(wait_for_hang_up());
+    ASSERT_TRUE(wait_for_hang_up(handle));
     const auto begin = steady::now();
     EXPECT_EQ(read({2000, 200, 5000}, 8), io_status::lost);
     EXPECT_EQ(received, 0u);
@@ -149,7 +143,7 @@ TEST_F(port_on_com5, write_after_a_hang_up_is_lost)
     start(hang_up_after_one);
     ask_battery();
     ASSERT_EQ(read({2000, 200, 3000}, 7), io_status::ok);
-    ASSERT_TRUE(wait_for_hang_up());
+    ASSERT_TRUE(wait_for_hang_up(handle));
     std::uint32_t written = 99;
     EXPECT_EQ(serial_port::write_bytes(handle, battery_query().data(), 4, &written), io_status::lost);
     EXPECT_EQ(written, 0u);
@@ -164,7 +158,7 @@ TEST_F(port_on_com5, line_present_until_the_far_end_hangs_up)
     EXPECT_TRUE(serial_port::line_present(handle));
     EXPECT_EQ(read({500, 100, 1000}, 7), io_status::ok);
     EXPECT_EQ(received, 7u);
-    EXPECT_TRUE(wait_for_hang_up());
+    EXPECT_TRUE(wait_for_hang_up(handle));
 }
 
 TEST_F(port_on_com5, discard_input_drops_a_reply_that_waits)

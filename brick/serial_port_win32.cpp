@@ -2,6 +2,7 @@
 // through SetCommState, and reads timed by SetCommTimeouts one short wait at
 // a time, so each bound of a read holds exactly and a hang-up ends it.
 #include "serial_port.h"
+#include "read_deadline.h"
 
 #include <windows.h>
 
@@ -79,20 +80,6 @@ bool take_waiting(HANDLE h, unsigned char* data, DWORD count, DWORD* got)
 bool wait_for_byte(HANDLE h, DWORD wait_ms, unsigned char* data, DWORD* got)
 {
     return read_call(h, COMMTIMEOUTS{0, 0, wait_ms, 0, 0}, data, 1, got);
-}
-
-// The earliest of the bounds that apply now; time_point::max() when none does.
-clock::time_point next_deadline(const read_limits& limits, clock::time_point start, std::uint32_t got,
-                                clock::time_point last_byte)
-{
-    auto deadline = clock::time_point::max();
-    if (limits.total_ms != 0)
-        deadline = start + milliseconds(limits.total_ms);
-    if (got == 0 && limits.first_byte_ms != 0)
-        deadline = std::min(deadline, start + milliseconds(limits.first_byte_ms));
-    if (got > 0 && limits.gap_ms != 0)
-        deadline = std::min(deadline, last_byte + milliseconds(limits.gap_ms));
-    return deadline;
 }
 
 // Milliseconds of the next wait: up to the deadline, rounded up so a wait is

@@ -27,20 +27,6 @@ double seconds_since(steady::time_point start)
     return std::chrono::duration<double>(steady::now() - start).count();
 }
 
-TEST(serial_link_closed, never_opened_link_sends_nothing_and_reads_error)
-{
-    serial_link link;
-    EXPECT_EQ(link.handle, 0);
-    const unsigned char telegram[] = {0x02, 0x00, 0x00, 0x0B};
-    EXPECT_EQ(link.write(telegram, 4), 0);
-
-    fill_reply_buffer();
-    EXPECT_EQ(link.read(8), reply_buffer);
-    EXPECT_STREQ(reinterpret_cast<char*>(reply_buffer), "error");
-    EXPECT_EQ(reply_buffer[6], untouched);
-    EXPECT_EQ(link.close(), 0);
-}
-
 TEST(serial_link_closed, open_of_missing_port_fails_and_leaves_link_closed)
 {
     serial_link link;

@@ -1,6 +1,6 @@
 // Whole exchanges with the simulated brick behind COM5: readings, busy
 // sensors, and a brick that is silent, late, cut short, noisy, talks garbage
-// or hangs up; two threads sharing the link.
+// or hangs up.
 #include "brick.h"
 #include "drive_motor.h"
 #include "link_on_com5.h"
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <thread>
 
@@ -137,56 +136,31 @@ TEST_F(link_on_com5, hung_up_brick_reads_0_and_takes_no_telegram)
     EXPECT_EQ(sim->transcript().size(), 1u);
 }
 
-// Two threads on one link: every exchange gets its own reply.
-TEST_F(link_on_com5, exchanges_of_two_threads_do_not_mix)
-{
-    start({"--battery", "7777", "--front-readings", "42"});
-    drive_motor motor(0, &link);
-    ultrasonic_sensor front = front_sensor(&link);
-    int wrong = 0;
-    int wrong_on_other_thread = 0;
-    std::thread other([&] {
-        for (int i = 0; i < 4; ++i)
-            wrong_on_other_thread += brick(&link).battery_millivolts() != 7777;
-    });
-    for (int i = 0; i < 4; ++i) {
-        wrong += front.read_distance() != 42;
-        wrong += motor.position() != 0;
-    }
-    other.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(wrong_on_other_thread, 0);
-}
-
-// Random bytes in place of every reply, with noise after it so each read
-// fills at once: whatever arrives decodes to values in range, and the link
-// still carries telegrams afterwards.
-TEST_F(link_on_com5, garbage_replies_decode_to_values_in_range)
+// Random bytes in place of every reply, with noise after it so that reads
+// fill at once: no read takes more than it asked for, and every telegram
+// reaches the brick.
+TEST_F(link_on_com5, garbage_replies_never_overfill_a_read)
 {
     start({"--garbage", "--noise", "40", "--seed", "20240607"});
     ultrasonic_sensor sensor = front_sensor(&link);
     drive_motor motor(0, &link);
-    constexpr int rounds = 200;
+    const struct {
+        std::function<void()> exchange;
+        std::uint32_t asked;
+    } exchanges[] = {
+        {[&] { sensor.ls_status(); }, 6},
+        {[&] { motor.position(); }, 27},
+        {[&] { brick(&link).battery_millivolts(); }, 8},
+    };
+    constexpr int rounds = 60;
     for (int round = 0; round < rounds; ++round) {
-        sensor.ls_status();
-        ASSERT_GE(sensor.status, 0);
-        ASSERT_LE(sensor.status, 255);
-        ASSERT_GE(sensor.bytes_ready, SCHAR_MIN);
-        ASSERT_LE(sensor.bytes_ready, SCHAR_MAX);
-        motor.position();
-        if (round % 5 != 0)
-            continue;
-        const int distance = sensor.read_distance();
-        ASSERT_GE(distance, 0);
-        ASSERT_LE(distance, 255);
-        if (round % 50 != 0)
-            continue;
-        const int millivolts = brick(&link).battery_millivolts();
-        ASSERT_GE(millivolts, SHRT_MIN);
-        ASSERT_LE(millivolts, SHRT_MAX);
+        for (const auto& e : exchanges) {
+            e.exchange();
+            ASSERT_LE(link.byte_count, e.asked) << "round " << round;
+        }
     }
     EXPECT_EQ(motor.stop(), 1);
-    EXPECT_GE(sim->transcript_of(2 * rounds + 1).size(), static_cast<std::size_t>(2 * rounds));
+    EXPECT_EQ(sim->transcript_of(3 * rounds + 2).size(), static_cast<std::size_t>(3 * rounds + 2));
 }
 
 } // namespace

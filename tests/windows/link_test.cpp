@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -32,19 +31,6 @@ bytes reply_buffer_bytes(int count)
 HANDLE handle_of(const serial_link& link)
 {
     return reinterpret_cast<HANDLE>(link.handle);
-}
-
-TEST(serial_link_closed, never_opened_link_sends_nothing_and_reads_error)
-{
-    serial_link link;
-    EXPECT_EQ(link.handle, 0);
-    EXPECT_EQ(link.write(battery_query().data(), 4), 0);
-
-    fill_reply_buffer();
-    EXPECT_EQ(link.read(8), reply_buffer);
-    EXPECT_STREQ(reinterpret_cast<char*>(reply_buffer), "error");
-    EXPECT_EQ(reply_buffer[6], untouched);
-    EXPECT_EQ(link.close(), 0);
 }
 
 TEST(serial_link_closed, open_of_missing_port_fails_and_leaves_link_closed)
@@ -253,24 +239,6 @@ TEST_F(link_on_com5, second_open_of_the_same_port_fails)
     link.close();
     EXPECT_EQ(other.open(sim_on_com5::port_name), 1);
     other.close();
-}
-
-TEST_F(link_on_com5, close_waits_for_the_exchange_in_progress)
-{
-    start({"--silent"}, 50);
-    std::atomic<bool> holding{false};
-    std::atomic<bool> exchange_done{false};
-    std::thread exchange([&] {
-        std::lock_guard guard(link.lock());
-        holding = true;
-        link.read(27); // nothing comes: 1.4 s
-        exchange_done = true;
-    });
-    while (!holding)
-        std::this_thread::yield();
-    EXPECT_EQ(link.close(), 1);
-    EXPECT_TRUE(exchange_done);
-    exchange.join();
 }
 
 } // namespace

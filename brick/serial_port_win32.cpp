@@ -84,7 +84,7 @@ bool wait_for_byte(HANDLE h, DWORD wait_ms, unsigned char* data, DWORD* got)
 
 // Milliseconds of the next wait: up to the deadline, rounded up so a wait is
 // never 0 (which SetCommTimeouts would take as "no bound"), at most longest_wait_ms.
-DWORD wait_until(clock::time_point deadline, clock::time_point now)
+DWORD next_wait_ms(clock::time_point deadline, clock::time_point now)
 {
     if (deadline == clock::time_point::max())
         return longest_wait_ms;
@@ -181,7 +181,7 @@ io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* da
         }
         DWORD n = 0;
         const bool ok = waiting > 0 ? take_waiting(port, data + got, std::min<DWORD>(waiting, count - got), &n)
-                                    : wait_for_byte(port, wait_until(deadline, now), data + got, &n);
+                                    : wait_for_byte(port, next_wait_ms(deadline, now), data + got, &n);
         if (!ok) {
             status = status_of_last_error();
             break;

@@ -1,6 +1,7 @@
 // The serial port on POSIX systems: termios for the line, poll() for the read
 // timeouts, flock() and TIOCEXCL so that one port has one user.
 #include "serial_port.h"
+#include "read_deadline.h"
 
 #include <algorithm>
 #include <cctype>
@@ -279,20 +280,6 @@ io_status status_of(int error)
 }
 
 constexpr short hang_up_events = POLLHUP | POLLERR | POLLNVAL;
-
-// The earliest of the bounds that apply now; time_point::max() when none does.
-clock::time_point next_deadline(const read_limits& limits, clock::time_point start, std::uint32_t got,
-                                clock::time_point last_byte)
-{
-    auto deadline = clock::time_point::max();
-    if (limits.total_ms != 0)
-        deadline = start + milliseconds(limits.total_ms);
-    if (got == 0 && limits.first_byte_ms != 0)
-        deadline = std::min(deadline, start + milliseconds(limits.first_byte_ms));
-    if (got > 0 && limits.gap_ms != 0)
-        deadline = std::min(deadline, last_byte + milliseconds(limits.gap_ms));
-    return deadline;
-}
 
 } // namespace
 

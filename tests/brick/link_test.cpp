@@ -1,6 +1,7 @@
 // The serial link over a pseudo-terminal: states, reply_buffer contents,
 // timeouts, line settings and exclusive use of a port.
 #include "link_on_peer.h"
+#include "partial_read_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,6 @@ void fill_reply_buffer()
 double seconds_since(steady::time_point start)
 {
     return std::chrono::duration<double>(steady::now() - start).count();
-}
-
-TEST(serial_link_closed, never_opened_link_sends_nothing_and_reads_error)
-{
-    serial_link link;
-    EXPECT_EQ(link.handle, 0);
-    const unsigned char telegram[] = {0x02, 0x00, 0x00, 0x0B};
-    EXPECT_EQ(link.write(telegram, 4), 0);
-
-    fill_reply_buffer();
-    EXPECT_EQ(link.read(8), reply_buffer);
-    EXPECT_STREQ(reinterpret_cast<char*>(reply_buffer), "error");
-    EXPECT_EQ(reply_buffer[6], untouched);
-    EXPECT_EQ(link.close(), 0);
 }
 
 TEST(serial_link_closed, open_of_missing_port_fails_and_leaves_link_closed)
@@ -91,18 +78,6 @@ TEST_F(link_on_peer, line_is_raw_19200_8n1_without_flow_control)
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
 }
 
-struct partial_read_case {
-    const char* name;
-    int sent;
-    int asked;
-};
-
-void PrintTo(const partial_read_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-
 class partial_read : public link_on_peer, public ::testing::WithParamInterface<partial_read_case> {
 protected:
     void SetUp() override { open_link(50); }
@@ -126,10 +101,7 @@ TEST_P(partial_read, copies_received_bytes_and_one_zero)
         EXPECT_EQ(reply_buffer[i], untouched) << "offset " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(link, partial_read,
-                         ::testing::Values(partial_read_case{"nothing", 0, 8}, partial_read_case{"six_of_eight", 6, 8},
-                                           partial_read_case{"all_eight", 8, 8},
-                                           partial_read_case{"longest_read", 63, 63}),
+INSTANTIATE_TEST_SUITE_P(link, partial_read, ::testing::ValuesIn(partial_read_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(link_on_peer, failed_read_call_leaves_error_and_a_zero)

@@ -1,45 +1,11 @@
 // The telegrams each device operation sends, byte for byte, as the simulated
 // brick receives them.
-#include "brick.h"
-#include "drive_motor.h"
 #include "link_on_sim.h"
-#include "speaker.h"
-#include "ultrasonic_sensor.h"
+#include "telegram_cases.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-using bytes = sim_brick::bytes;
-using telegrams = std::vector<bytes>;
-
-const bytes command_single = {0x08, 0x00, 0x80, 0x0F, 0x00, 0x03, 0x00, 0x02, 0x41, 0x01};
-const bytes ask_distance = {0x07, 0x00, 0x80, 0x0F, 0x00, 0x02, 0x01, 0x02, 0x42};
-const bytes status_port_1 = {0x03, 0x00, 0x00, 0x0E, 0x00};
-const bytes ls_read_port_1 = {0x03, 0x00, 0x00, 0x10, 0x00};
-const telegrams distance_on_port_1 = {command_single, status_port_1, ask_distance, status_port_1, ls_read_port_1};
-
-telegrams initialise_on_port_1()
-{
-    telegrams t = {{0x05, 0x00, 0x80, 0x05, 0x00, 0x0B, 0x00}};
-    for (int i = 0; i < 3; ++i)
-        t.insert(t.end(), distance_on_port_1.begin(), distance_on_port_1.end());
-    t.push_back({0x08, 0x00, 0x80, 0x0F, 0x00, 0x03, 0x00, 0x02, 0x41, 0x00});
-    return t;
-}
-
-struct telegram_case {
-    const char* name;
-    std::function<void(serial_link*)> act;
-    telegrams expected;
-};
-
-void PrintTo(const telegram_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class telegram_bytes : public link_on_sim, public ::testing::WithParamInterface<telegram_case> {};
 
@@ -50,33 +16,7 @@ TEST_P(telegram_bytes, are_sent_exactly)
     EXPECT_EQ(transcript_of(c.expected.size()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    devices, telegram_bytes,
-    ::testing::Values(
-        telegram_case{"run_minus_70_on_A", [](serial_link* l) { drive_motor(0, l).run(-70); },
-                      {{0x0D, 0x00, 0x80, 0x04, 0x00, 0xBA, 0x07, 0x01, 0x64, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}}},
-        telegram_case{"stop_on_C", [](serial_link* l) { drive_motor(2, l).stop(); },
-                      {{0x0D, 0x00, 0x80, 0x04, 0x02, 0x00, 0x07, 0x01, 0x64, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}}},
-        telegram_case{"output_state_with_tacho_limit",
-                      [](serial_link* l) { drive_motor(1, l).set_output_state(100, 1, 0, -50, 0x10, 0x01020304); },
-                      {{0x0D, 0x00, 0x80, 0x04, 0x01, 0x64, 0x01, 0x00, 0xCE, 0x10, 0x04, 0x03, 0x02, 0x01, 0x00}}},
-        telegram_case{"beep_300", [](serial_link* l) { speaker(l).beep(300); },
-                      {{0x06, 0x00, 0x80, 0x03, 0xE8, 0x03, 0x2C, 0x01}}},
-        telegram_case{"reset_counter_on_B", [](serial_link* l) { drive_motor(1, l).reset_counter(); },
-                      {{0x04, 0x00, 0x80, 0x0A, 0x01, 0x01}}},
-        telegram_case{"position_on_B", [](serial_link* l) { drive_motor(1, l).position(); },
-                      {{0x03, 0x00, 0x00, 0x06, 0x01}}},
-        telegram_case{"battery", [](serial_link* l) { brick(l).battery_millivolts(); }, {{0x02, 0x00, 0x00, 0x0B}}},
-        telegram_case{"input_mode_on_port_4", [](serial_link* l) { lowspeed_sensor(3, l).set_input_mode(0x0B); },
-                      {{0x05, 0x00, 0x80, 0x05, 0x03, 0x0B, 0x00}}},
-        telegram_case{"read_register_on_port_2", [](serial_link* l) { ultrasonic_sensor(1, l).read_register(0x42); },
-                      {{0x07, 0x00, 0x80, 0x0F, 0x01, 0x02, 0x01, 0x02, 0x42},
-                       {0x03, 0x00, 0x00, 0x0E, 0x01},
-                       {0x03, 0x00, 0x00, 0x10, 0x01}}},
-        telegram_case{"read_distance_on_port_1", [](serial_link* l) { ultrasonic_sensor(0, l).read_distance(); },
-                      distance_on_port_1},
-        telegram_case{"initialise_on_port_1", [](serial_link* l) { ultrasonic_sensor(0, l).initialise(); },
-                      initialise_on_port_1()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(devices, telegram_bytes, ::testing::ValuesIn(device_telegram_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,25 @@
+// The telegrams each device operation sends, byte for byte, as the simulated
+// brick behind COM5 receives them.
+#include "link_on_com5.h"
+#include "telegram_cases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class telegram_bytes : public link_on_com5, public ::testing::WithParamInterface<telegram_case> {
+protected:
+    void SetUp() override { start(); }
+};
+
+TEST_P(telegram_bytes, are_sent_exactly)
+{
+    const auto& c = GetParam();
+    c.act(&link);
+    EXPECT_EQ(sim->transcript_of(c.expected.size()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(devices, telegram_bytes, ::testing::ValuesIn(device_telegram_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

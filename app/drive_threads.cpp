@@ -160,6 +160,9 @@ void drive_thread::show_travelled_length()
 
 void free_run_thread::execute()
 {
+    // Ended while an earlier run still drove: it never started, so it sends nothing.
+    if (terminated())
+        return;
     start_motor();
     do {
         const bool sonar = share().update_sonar;
@@ -179,24 +182,32 @@ void free_run_thread::execute()
 
 void sonar_thread::execute()
 {
+    // Ended before its turn: it sends nothing, but still gives back its controls.
+    if (!terminated())
+        drive_to_the_limit();
+    TForm1& form = share().form;
+    share().to_window->post([&form] { form.sonar_run_ended(); });
+}
+
+void sonar_thread::drive_to_the_limit()
+{
     const float first = take_distance().value;
     if (share().update_sonar)
         show_distance(general_number_text(first, decimal_separator_));
-    if (!limit_reached(first)) {
-        start_motor();
-        float distance = first;
-        do {
-            const distance_reading reading = take_distance();
-            distance = reading.value;
-            if (share().update_sonar)
-                show_distance(format_readout(reading.value, reading.number_format));
-            if (share().update_length)
-                show_travelled_length();
-        } while (!terminated() && !limit_reached(distance));
-        stop_motor();
-    }
-    TForm1& form = share().form;
-    share().to_window->post([&form] { form.lock_for_sonar_run(false); });
+    // An end asked for during the first reading leaves the motor as it is.
+    if (limit_reached(first) || terminated())
+        return;
+    start_motor();
+    float distance = first;
+    do {
+        const distance_reading reading = take_distance();
+        distance = reading.value;
+        if (share().update_sonar)
+            show_distance(format_readout(reading.value, reading.number_format));
+        if (share().update_length)
+            show_travelled_length();
+    } while (!terminated() && !limit_reached(distance));
+    stop_motor();
 }
 
 drive_runs::drive_runs(TForm1& window)

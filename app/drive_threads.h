@@ -104,6 +104,8 @@ protected:
     void execute() override;
 
 private:
+    void drive_to_the_limit();
+
     const char decimal_separator_;
 };
 

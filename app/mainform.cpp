@@ -157,9 +157,14 @@ void TForm1::lock_remote_controls(bool flag)
         control->setEnabled(enabled);
 }
 
+bool TForm1::connected() const
+{
+    return button_con->text() == QLatin1String("Disconnect");
+}
+
 void TForm1::button_conClick()
 {
-    if (button_con->text() == QLatin1String("Disconnect"))
+    if (connected())
         close_connection();
     else
         open_connection();

@@ -139,6 +139,9 @@ public:
     bool validate_sonar_limit();
     // Disables what a sonar-limited run must not see changed while flag is true.
     void lock_for_sonar_run(bool flag);
+    // A sonar-limited run has ended: once no other one holds them, its controls
+    // come back as far as the connection allows.
+    void sonar_run_ended();
 
     // Applies, in order, what the drive runs handed to the window.
     Q_INVOKABLE void apply_run_changes();
@@ -155,9 +158,12 @@ private:
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
     void stop_runs_and_close_link();
+    bool connected() const;
 
     std::unique_ptr<Ui::TForm1> ui_;
     drive_runs drive_runs_;
+    // Sonar-limited runs started whose end the window has not yet applied.
+    int sonar_runs_holding_ = 0;
 };
 
 // The main window, the application's single instance.

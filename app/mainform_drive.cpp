@@ -75,6 +75,17 @@ void TForm1::lock_for_sonar_run(bool flag)
         control->setEnabled(enabled);
 }
 
+// A run that ends after a disconnect gives back only what a disconnected
+// window offers: the port lists, never the drive and readout controls.
+void TForm1::sonar_run_ended()
+{
+    if (--sonar_runs_holding_ > 0)
+        return;
+    lock_for_sonar_run(false);
+    if (!connected())
+        lock_remote_controls(true);
+}
+
 // The runs read these at each use, from their own threads.
 void TForm1::mirror_drive_controls()
 {
@@ -97,6 +108,7 @@ void TForm1::start_drive_run(int new_direction)
     active_display = forward ? distance_front : distance_back;
     if (current_limit() != 0) {
         running_sonar_thread = drive_runs_.start_sonar_run(user_decimal_separator());
+        ++sonar_runs_holding_;
         lock_for_sonar_run(true);
     } else {
         running_free_run_thread = drive_runs_.start_free_run();

@@ -44,6 +44,9 @@ private slots:
     void lost_hold_ends_a_free_run();
     void disconnect_during_a_run_data();
     void disconnect_during_a_run();
+    void older_runs_end_keeps_a_newer_runs_lock();
+    void run_ended_before_driving_sends_nothing_data();
+    void run_ended_before_driving_sends_nothing();
     void closing_the_window_stops_the_motor_data();
     void closing_the_window_stops_the_motor();
     void idle_free_run_waits_without_spinning();
@@ -520,6 +523,8 @@ void tst_drive_runs::disconnect_during_a_run()
     form.button_con->click();
     QVERIFY(!the_link.is_open());
     QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    // The run's end gives back the port lists it locked.
+    QTRY_VERIFY_WITH_TIMEOUT(form.front_port->isEnabled(), run_timeout_ms);
     QTest::qWait(500);
 
     const QStringList telegrams = fixture.telegrams();
@@ -527,12 +532,102 @@ void tst_drive_runs::disconnect_during_a_run()
     QCOMPARE(telegrams.last(), stop_telegram);
     QCOMPARE(fixture.brick().motor_power(0), 0);
     QCOMPARE(form.output->text(), QStringLiteral("Disconnecting..."));
-    // The run's own end gives back what it locked, even though the window is disconnected.
-    if (sonar) {
-        QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-        QVERIFY(!form.stop->isEnabled());
-    }
+    // A disconnected window offers the connection controls only, whenever the run ended.
+    for (QWidget* control : remote_controls(form))
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    for (QWidget* control : QList<QWidget*>{form.motor_port, form.front_port, form.back_port, form.bt_port, form.button_con})
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(runs_ended(form));
+}
+
+// Disconnect and Connect while a sonar-limited run goes on, then a new one:
+// the older run's end must not unlock the controls the newer one still holds.
+void tst_drive_runs::older_runs_end_keeps_a_newer_runs_lock()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    set_limit(form, QStringLiteral("20"));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+
+    // No events in between: the older run's end waits for the window meanwhile.
+    form.button_con->click();
+    form.button_con->click();
+    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QTest::qWait(500);
+
+    QVERIFY(!form.running_sonar_thread.expired());
+    check_sonar_run_lock(form, true);
+    fixture.click(form.stop);
+    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+    check_sonar_run_lock(form, false);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+using early_end = std::function<void(window_fixture&)>;
+Q_DECLARE_METATYPE(early_end)
+
+void tst_drive_runs::run_ended_before_driving_sends_nothing_data()
+{
+    QTest::addColumn<early_end>("end_early");
+    QTest::addColumn<QStringList>("motor");
+
+    // A second button on the held one starts a run that waits for the first one's stop.
+    const auto second_press = [](window_fixture& fixture) {
+        QTest::mousePress(fixture.form().fwd, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return fixture.brick().motor_power(0) == 70; }, run_timeout_ms));
+        QTest::mousePress(fixture.form().fwd, Qt::RightButton);
+    };
+    const QStringList first_run_only{"run 46", "stop"};
+    QTest::newRow("second button released") << early_end([second_press](window_fixture& fixture) {
+        second_press(fixture);
+        QTest::mouseRelease(fixture.form().fwd, Qt::RightButton);
+    }) << first_run_only;
+    QTest::newRow("window closed") << early_end([second_press](window_fixture& fixture) {
+        second_press(fixture);
+        fixture.form().close();
+    }) << first_run_only;
+    // Replies come late, so Stop comes while the first reading is still on its way.
+    QTest::newRow("Stop during a sonar-limited run's first reading") << early_end([](window_fixture& fixture) {
+        set_limit(fixture.form(), QStringLiteral("20"));
+        fixture.brick().set_reply_delay(300);
+        QTest::mousePress(fixture.form().fwd, Qt::LeftButton);
+        QTest::mouseRelease(fixture.form().fwd, Qt::LeftButton);
+        fixture.click(fixture.form().stop);
+    }) << QStringList();
+}
+
+void tst_drive_runs::run_ended_before_driving_sends_nothing()
+{
+    QFETCH(early_end, end_early);
+    QFETCH(QStringList, motor);
+    window_fixture fixture(scripted({42}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    // Each pass takes a reading, so the first run is still driving when the second is ended.
+    form.update_sonar->setChecked(true);
+    fixture.clear_telegrams();
+
+    end_early(fixture);
+    QVERIFY(drive_thread::wait_for_all(std::chrono::milliseconds(run_timeout_ms)));
+    QTest::qWait(500);
+
+    QCOMPARE(motor_story(fixture.telegrams()), motor);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    if (Form1 && Form1->isVisible()) {
+        QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
+        check_sonar_run_lock(form, false);
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    }
 }
 
 void tst_drive_runs::closing_the_window_stops_the_motor_data()

@@ -3,9 +3,10 @@
 // control; it hands each change to the UI thread.
 #include "drive_threads.h"
 
-#include "mainform.h"
+#include "device_ports.h"
 #include "memo.h"
 #include "number_text.h"
+#include "remote_state.h"
 #include "unit_setting.h"
 #include "window_queue.h"
 
@@ -16,19 +17,10 @@ namespace {
 // An idle free run looks at the check boxes at least this often, in case a wake is missed.
 constexpr std::chrono::milliseconds idle_wait_bound{5};
 
-// Names the length memo among a run's texts for the window without reaching
-// into the window, which may be gone.
-constexpr char length_readout = 0;
-
 // The limit compared exactly with the stored single-precision distance.
 bool limit_reached(float distance)
 {
-    int limit = 0;
-    {
-        std::lock_guard guard(settings_lock);
-        limit = limit_value;
-    }
-    return static_cast<double>(limit) >= static_cast<double>(distance);
+    return static_cast<double>(current_limit()) >= static_cast<double>(distance);
 }
 
 } // namespace
@@ -56,8 +48,9 @@ drive_thread::registry& drive_thread::runs()
     return all;
 }
 
-drive_share::drive_share(TForm1& window, std::shared_ptr<window_queue> queue)
-    : form(window), to_window(std::move(queue))
+drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
+                         std::function<void()> sonar_run_ended)
+    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended))
 {
 }
 
@@ -119,14 +112,12 @@ void drive_thread::idle_wait()
 void drive_thread::start_motor()
 {
     const int power = share().speed * direction * 10;
-    std::lock_guard guard(the_link.lock());
-    the_motor.run(power);
+    with_motor([power](drive_motor& motor) { motor.run(power); });
 }
 
 void drive_thread::stop_motor()
 {
-    std::lock_guard guard(the_link.lock());
-    the_motor.stop();
+    with_motor([](drive_motor& motor) { motor.stop(); });
 }
 
 drive_thread::distance_reading drive_thread::take_distance()
@@ -140,21 +131,18 @@ drive_thread::distance_reading drive_thread::take_distance()
 
 void drive_thread::show_distance(std::string text)
 {
-    memo* const display = active_display;
-    share().to_window->post_replacing(display, [display, text = std::move(text)] {
-        display->setText(QString::fromStdString(text));
-    });
+    show_in(active_display, std::move(text));
 }
 
 void drive_thread::show_travelled_length()
 {
-    const int counts = the_motor.position();
-    const unit_setting units = current_unit_setting();
-    const double length = travelled_length(counts, units.factor);
-    last_length = length;
-    TForm1& form = share().form;
-    share().to_window->post_replacing(&length_readout, [&form, text = format_readout(length, units.format)] {
-        form.show_length->setText(QString::fromStdString(text));
+    show_in(share().length_display, travelled_length(the_motor.position()).text);
+}
+
+void drive_thread::show_in(memo* display, std::string text)
+{
+    share().to_window->post_replacing(display, [display, text = std::move(text)] {
+        display->setText(QString::fromStdString(text));
     });
 }
 
@@ -185,8 +173,7 @@ void sonar_thread::execute()
     // Ended before its turn: it sends nothing, but still gives back its controls.
     if (!terminated())
         drive_to_the_limit();
-    TForm1& form = share().form;
-    share().to_window->post([&form] { form.sonar_run_ended(); });
+    share().to_window->post(share().sonar_run_ended);
 }
 
 void sonar_thread::drive_to_the_limit()
@@ -210,8 +197,8 @@ void sonar_thread::drive_to_the_limit()
     stop_motor();
 }
 
-drive_runs::drive_runs(TForm1& window)
-    : share_(std::make_shared<drive_share>(window, std::make_shared<window_queue>(&window)))
+drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)
+    : share_(std::make_shared<drive_share>(window_queue::create(window), length_display, std::move(sonar_run_ended)))
 {
 }
 
@@ -238,11 +225,6 @@ void drive_runs::set_update_length(bool on)
 void drive_runs::set_speed(int position)
 {
     share_->speed = position;
-}
-
-void drive_runs::apply_window_changes()
-{
-    share_->to_window->apply_pending();
 }
 
 template <class Run, class... Arguments>

@@ -1,8 +1,9 @@
-// The main window TForm1: start-up state, layout, the locking of the remote
-// controls, and connecting to and disconnecting from the brick.
+// The main window TForm1: its layout, the locking of the remote controls, and
+// connecting to and disconnecting from the brick.
 #include "mainform.h"
 
 #include "bitmap_button.h"
+#include "device_ports.h"
 #include "memo.h"
 #include "ui_mainform.h"
 
@@ -16,24 +17,6 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
-
-float length_factor = 0.025f;
-float unit_factor = 1.0f;
-int limit_value = 0;
-std::string number_format = "%.0f";
-std::atomic<int> direction = +1;
-std::atomic<ultrasonic_sensor*> active_sensor = nullptr;
-std::atomic<memo*> active_display = nullptr;
-std::atomic<float> last_distance = 0.0f;
-std::atomic<double> last_length = 0.0;
-std::mutex settings_lock;
-
-serial_link the_link;
-speaker the_speaker(&the_link);
-drive_motor the_motor(0, &the_link);
-ultrasonic_sensor front_sensor;
-ultrasonic_sensor back_sensor;
-brick the_brick(&the_link);
 
 TForm1* Form1 = nullptr;
 
@@ -56,30 +39,15 @@ void substitute_window_font()
                                 QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
 }
 
-// Rebuilds a sensor object in place for a new port; a drive run may hold a
-// pointer to it, so the storage stays the same.
-void rebuild_sensor(ultrasonic_sensor& sensor, int port)
-{
-    std::lock_guard guard(the_link.lock());
-    sensor = ultrasonic_sensor(port, &the_link);
-}
-
-// A drive run may be building a motor telegram just now.
-void set_motor_port(int port)
-{
-    std::lock_guard guard(the_link.lock());
-    the_motor.set_port(port);
-}
-
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), drive_runs_(*this)
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
 {
     load_pictures();
     substitute_window_font();
     ui_->setupUi(this);
     take_controls();
+    drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -188,8 +156,8 @@ void TForm1::open_connection()
     }
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
-    rebuild_sensor(front_sensor, front_port->currentIndex());
-    rebuild_sensor(back_sensor, back_port->currentIndex());
+    rebind_sensor(front_sensor, front_port->currentIndex());
+    rebind_sensor(back_sensor, back_port->currentIndex());
     set_motor_port(motor_port->currentIndex());
     back_sensor.initialise();
     front_sensor.initialise();
@@ -223,13 +191,13 @@ void TForm1::motor_portChange()
 
 void TForm1::front_portChange()
 {
-    rebuild_sensor(front_sensor, front_port->currentIndex());
+    rebind_sensor(front_sensor, front_port->currentIndex());
     front_sensor.initialise();
 }
 
 void TForm1::back_portChange()
 {
-    rebuild_sensor(back_sensor, back_port->currentIndex());
+    rebind_sensor(back_sensor, back_port->currentIndex());
     back_sensor.initialise();
 }
 

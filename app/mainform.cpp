@@ -3,13 +3,17 @@
 #include "mainform.h"
 
 #include "bitmap_button.h"
+#include "control_styles.h"
 #include "device_ports.h"
 #include "memo.h"
 #include "ui_mainform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFont>
+#include <QLabel>
 #include <QLocale>
 #include <QPalette>
 
@@ -61,6 +65,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         length_box->setLayoutDirection(Qt::RightToLeft);
 
+    take_clicks_anywhere(this, {update_sonar, update_length, set_inch});
+    use_short_items(this, {bt_port, motor_port, front_port, back_port});
+    draw_as_enabled(this, {Label4, Label8, Label6, Label10});
+
     connect_handlers();
     mirror_drive_controls();
     sonar_limit->setText(QStringLiteral("0"));
@@ -98,9 +106,9 @@ void TForm1::take_controls()
 void TForm1::connect_handlers()
 {
     connect(button_con, &QPushButton::clicked, this, &TForm1::button_conClick);
-    connect(motor_port, &QComboBox::activated, this, &TForm1::motor_portChange);
-    connect(front_port, &QComboBox::activated, this, &TForm1::front_portChange);
-    connect(back_port, &QComboBox::activated, this, &TForm1::back_portChange);
+    connect_port_list(motor_port, &TForm1::motor_portChange);
+    connect_port_list(front_port, &TForm1::front_portChange);
+    connect_port_list(back_port, &TForm1::back_portChange);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(fwd, &bitmap_button::mouse_down, this, &TForm1::fwdMouseDown);
     connect(fwd, &bitmap_button::mouse_up, this, &TForm1::fwdMouseUp);
@@ -112,6 +120,19 @@ void TForm1::connect_handlers()
     connect(get_length, &QPushButton::clicked, this, &TForm1::get_lengthClick);
     connect(reset_distance, &QPushButton::clicked, this, &TForm1::reset_distanceClick);
     connect(set_inch, &QCheckBox::clicked, this, &TForm1::set_inchClick);
+}
+
+// A port list reports a pick that changes its selection, never a re-pick of
+// the selected entry (a sensor's initialise is several blocking exchanges) nor
+// the program setting it.
+void TForm1::connect_port_list(QComboBox* list, void (TForm1::*handler)())
+{
+    connect(list, &QComboBox::activated, this, [this, handler, picked = list->currentIndex()](int index) mutable {
+        if (index == picked)
+            return;
+        picked = index;
+        (this->*handler)();
+    });
 }
 
 void TForm1::lock_remote_controls(bool flag)

@@ -116,6 +116,7 @@ protected:
 private:
     void take_controls();
     void connect_handlers();
+    void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
     void close_connection();
     void show_battery(int millivolts);

@@ -5,11 +5,13 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "unit_setting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 
@@ -21,6 +23,7 @@ private slots:
     void sonar_run_stops_at_the_limit();
     void sonar_run_facing_the_limit_never_drives();
     void inch_sonar_run_shows_the_first_reading_in_full();
+    void inch_box_during_a_run();
     void stop_ends_a_sonar_run();
     void stop_without_a_run_stops_the_motor();
     void older_runs_end_keeps_a_newer_runs_lock();
@@ -102,6 +105,34 @@ void tst_sonar_runs::inch_sonar_run_shows_the_first_reading_in_full()
     QCOMPARE(texts->first(), first);
     for (const QString& later : texts->mid(1))
         QCOMPARE(later, QStringLiteral("9.84"));
+}
+
+// Switched to inches while the run goes on, limit 11 cm becomes 5 in. The
+// run's next readings take the inch factor and format and are compared with
+// 5: it stops after 12 cm (4.72 in). A run still scaling in centimetres would
+// stop after 11 (against 11 cm) or 5 (against 5).
+void tst_sonar_runs::inch_box_during_a_run()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("11"), .update_sonar = true}));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+    QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), QStringLiteral("100"), run_timeout_ms);
+    const QStringList* texts = record_texts(form.distance_front);
+
+    fixture.click(form.set_inch);
+    QCOMPARE(form.sonar_limit->text(), QStringLiteral("5"));
+    QCOMPARE(current_limit(), 5);
+    fixture.brick().set_readings(0, {30, 12, 11, 5});
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    QCOMPARE(last_distance.load(), static_cast<float>(12 * double(inch_mode.factor)));
+    QCOMPARE(form.distance_front->text(), QStringLiteral("4.72"));
+    QVERIFY2(texts->contains(QStringLiteral("11.81")), qPrintable(texts->join(QLatin1Char(' '))));
+    QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+\\.[0-9][0-9]$")).match(form.show_length->text()).hasMatch(),
+             qPrintable(form.show_length->text()));
+    QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
 void tst_sonar_runs::stop_ends_a_sonar_run()

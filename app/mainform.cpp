@@ -3,10 +3,11 @@
 #include "mainform.h"
 
 #include "bitmap_button.h"
-#include "control_styles.h"
 #include "device_ports.h"
 #include "memo.h"
+#include "picture_pixels.h"
 #include "ui_mainform.h"
+#include "window_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +16,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QLocale>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
 #include <chrono>
@@ -23,12 +26,6 @@
 #include <thread>
 
 TForm1* Form1 = nullptr;
-
-// Resources of a static library must be registered by name, outside any namespace.
-static void load_pictures()
-{
-    Q_INIT_RESOURCE(pictures);
-}
 
 namespace {
 
@@ -43,14 +40,23 @@ void substitute_window_font()
                                 QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
 }
 
+// The pixels live as long as the program, so the image does not copy them.
+QPixmap pixmap_of(const picture_pixels& picture)
+{
+    const QImage image(reinterpret_cast<const uchar*>(picture.argb), picture.width, picture.height,
+                       picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
 {
-    load_pictures();
     substitute_window_font();
+    use_window_style();
     ui_->setupUi(this);
     take_controls();
+    show_pictures();
     drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -65,9 +71,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         length_box->setLayoutDirection(Qt::RightToLeft);
 
-    take_clicks_anywhere(this, {update_sonar, update_length, set_inch});
-    use_short_items(this, {bt_port, motor_port, front_port, back_port});
-    draw_as_enabled(this, {Label4, Label8, Label6, Label10});
+    draw_as_enabled({Label4, Label8, Label6, Label10});
 
     connect_handlers();
     mirror_drive_controls();
@@ -101,6 +105,14 @@ void TForm1::take_controls()
     sonar_back_box = u.sonar_back_box; Label6 = u.Label6; Label10 = u.Label10;
     distance_back = u.distance_back; get_distance_back = u.get_distance_back;
     GroupBox7 = u.GroupBox7; Label1 = u.Label1; Label2 = u.Label2;
+}
+
+void TForm1::show_pictures()
+{
+    Image1->setPixmap(pixmap_of(banner_picture));
+    fwd->setIcon(pixmap_of(arrow_up_picture));
+    rev->setIcon(pixmap_of(arrow_down_picture));
+    stop->setIcon(pixmap_of(stop_picture));
 }
 
 void TForm1::connect_handlers()

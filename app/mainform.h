@@ -115,6 +115,7 @@ protected:
 
 private:
     void take_controls();
+    void show_pictures();
     void connect_handlers();
     void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();

@@ -3,9 +3,9 @@
 // control; it hands each change to the UI thread.
 #include "drive_threads.h"
 
-#include "mainform.h"
 #include "memo.h"
 #include "number_text.h"
+#include "remote_state.h"
 #include "unit_setting.h"
 #include "window_queue.h"
 
@@ -16,19 +16,10 @@ namespace {
 // An idle free run looks at the check boxes at least this often, in case a wake is missed.
 constexpr std::chrono::milliseconds idle_wait_bound{5};
 
-// Names the length memo among a run's texts for the window without reaching
-// into the window, which may be gone.
-constexpr char length_readout = 0;
-
 // The limit compared exactly with the stored single-precision distance.
 bool limit_reached(float distance)
 {
-    int limit = 0;
-    {
-        std::lock_guard guard(settings_lock);
-        limit = limit_value;
-    }
-    return static_cast<double>(limit) >= static_cast<double>(distance);
+    return static_cast<double>(current_limit()) >= static_cast<double>(distance);
 }
 
 } // namespace
@@ -56,8 +47,9 @@ drive_thread::registry& drive_thread::runs()
     return all;
 }
 
-drive_share::drive_share(TForm1& window, std::shared_ptr<window_queue> queue)
-    : form(window), to_window(std::move(queue))
+drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
+                         std::function<void()> sonar_run_ended)
+    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended))
 {
 }
 
@@ -119,13 +111,11 @@ void drive_thread::idle_wait()
 void drive_thread::start_motor()
 {
     const int power = share().speed * direction * 10;
-    std::lock_guard guard(the_link.lock());
     the_motor.run(power);
 }
 
 void drive_thread::stop_motor()
 {
-    std::lock_guard guard(the_link.lock());
     the_motor.stop();
 }
 
@@ -140,26 +130,26 @@ drive_thread::distance_reading drive_thread::take_distance()
 
 void drive_thread::show_distance(std::string text)
 {
-    memo* const display = active_display;
+    show_in(active_display, std::move(text));
+}
+
+void drive_thread::show_travelled_length()
+{
+    show_in(share().length_display, travelled_length(the_motor.position()).text);
+}
+
+void drive_thread::show_in(memo* display, std::string text)
+{
     share().to_window->post_replacing(display, [display, text = std::move(text)] {
         display->setText(QString::fromStdString(text));
     });
 }
 
-void drive_thread::show_travelled_length()
-{
-    const int counts = the_motor.position();
-    const unit_setting units = current_unit_setting();
-    const double length = travelled_length(counts, units.factor);
-    last_length = length;
-    TForm1& form = share().form;
-    share().to_window->post_replacing(&length_readout, [&form, text = format_readout(length, units.format)] {
-        form.show_length->setText(QString::fromStdString(text));
-    });
-}
-
 void free_run_thread::execute()
 {
+    // Ended while an earlier run still drove: it never started, so it sends nothing.
+    if (terminated())
+        return;
     start_motor();
     do {
         const bool sonar = share().update_sonar;
@@ -179,28 +169,35 @@ void free_run_thread::execute()
 
 void sonar_thread::execute()
 {
+    // Ended before its turn: it sends nothing, but still gives back its controls.
+    if (!terminated())
+        drive_to_the_limit();
+    share().to_window->post(share().sonar_run_ended);
+}
+
+void sonar_thread::drive_to_the_limit()
+{
     const float first = take_distance().value;
     if (share().update_sonar)
         show_distance(general_number_text(first, decimal_separator_));
-    if (!limit_reached(first)) {
-        start_motor();
-        float distance = first;
-        do {
-            const distance_reading reading = take_distance();
-            distance = reading.value;
-            if (share().update_sonar)
-                show_distance(format_readout(reading.value, reading.number_format));
-            if (share().update_length)
-                show_travelled_length();
-        } while (!terminated() && !limit_reached(distance));
-        stop_motor();
-    }
-    TForm1& form = share().form;
-    share().to_window->post([&form] { form.lock_for_sonar_run(false); });
+    // An end asked for during the first reading leaves the motor as it is.
+    if (limit_reached(first) || terminated())
+        return;
+    start_motor();
+    float distance = first;
+    do {
+        const distance_reading reading = take_distance();
+        distance = reading.value;
+        if (share().update_sonar)
+            show_distance(format_readout(reading.value, reading.number_format));
+        if (share().update_length)
+            show_travelled_length();
+    } while (!terminated() && !limit_reached(distance));
+    stop_motor();
 }
 
-drive_runs::drive_runs(TForm1& window)
-    : share_(std::make_shared<drive_share>(window, std::make_shared<window_queue>(&window)))
+drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)
+    : share_(std::make_shared<drive_share>(window_queue::create(window), length_display, std::move(sonar_run_ended)))
 {
 }
 
@@ -227,11 +224,6 @@ void drive_runs::set_update_length(bool on)
 void drive_runs::set_speed(int position)
 {
     share_->speed = position;
-}
-
-void drive_runs::apply_window_changes()
-{
-    share_->to_window->apply_pending();
 }
 
 template <class Run, class... Arguments>

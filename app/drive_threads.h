@@ -7,22 +7,27 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-class TForm1;
+class QObject;
+class memo;
 class window_queue;
 
 // What the window shares with its runs. A run keeps it alive, so a run that
 // outlives the window still finds it (and its closed queue).
 struct drive_share {
-    drive_share(TForm1& window, std::shared_ptr<window_queue> queue);
+    drive_share(std::shared_ptr<window_queue> queue, memo* length_display, std::function<void()> sonar_run_ended);
 
-    TForm1& form;
     // The only way a run reaches the window: closures applied on the UI thread.
     const std::shared_ptr<window_queue> to_window;
+    // The memo a run shows the travelled length in; the distance goes to active_display.
+    memo* const length_display;
+    // Handed to the UI thread when a sonar-limited run ends.
+    const std::function<void()> sonar_run_ended;
     // Mirrors of controls a run reads at each use, kept up to date by the UI thread.
     std::atomic<bool> update_sonar{false};
     std::atomic<bool> update_length{true};
@@ -55,7 +60,6 @@ protected:
     // Waits a few milliseconds at most; returns at once on terminate or wake.
     void idle_wait();
 
-    // Motor telegrams built and sent under the link's lock, as the port may change.
     void start_motor();
     void stop_motor();
     // A reading with the number format in force when it was scaled.
@@ -69,6 +73,8 @@ protected:
     void show_distance(std::string text);
     // Reads the travelled length and shows it in the length memo.
     void show_travelled_length();
+    // A newer text for the same memo replaces this one while it still waits.
+    void show_in(memo* display, std::string text);
 
 private:
     // Every run of the process: how many still work, and the order they drive in.
@@ -91,7 +97,7 @@ protected:
     void execute() override;
 };
 
-// Drives until the facing sensor reports the limit or less, then unlocks the window.
+// Drives until the facing sensor reports the limit or less, then tells the window it ended.
 class sonar_thread : public drive_thread {
 public:
     // decimal_separator: the user's, for the first reading's text.
@@ -104,6 +110,8 @@ protected:
     void execute() override;
 
 private:
+    void drive_to_the_limit();
+
     const char decimal_separator_;
 };
 
@@ -111,7 +119,9 @@ private:
 // it started, so an older run stays reachable after a newer one of its kind.
 class drive_runs {
 public:
-    explicit drive_runs(TForm1& window);
+    // window: the UI-thread owner of the queue's drainer; length_display: the
+    // length memo; sonar_run_ended: applied on the UI thread after each sonar-limited run.
+    drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended);
     // Runs still working hand nothing more to the window and are asked to end.
     ~drive_runs();
     drive_runs(const drive_runs&) = delete;
@@ -120,8 +130,6 @@ public:
     void set_update_sonar(bool on);
     void set_update_length(bool on);
     void set_speed(int position);
-    // UI thread: applies what the runs handed to the window so far.
-    void apply_window_changes();
 
     std::weak_ptr<free_run_thread> start_free_run();
     std::weak_ptr<sonar_thread> start_sonar_run(char decimal_separator);

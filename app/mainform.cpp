@@ -1,48 +1,31 @@
-// The main window TForm1: start-up state, layout, the locking of the remote
-// controls, and connecting to and disconnecting from the brick.
+// The main window TForm1: its layout, the locking of the remote controls, and
+// connecting to and disconnecting from the brick.
 #include "mainform.h"
 
 #include "bitmap_button.h"
 #include "memo.h"
 #include "open_failure_hint.h"
+#include "picture_pixels.h"
 #include "ui_mainform.h"
+#include "window_style.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFont>
+#include <QLabel>
 #include <QLocale>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <thread>
 
-float length_factor = 0.025f;
-float unit_factor = 1.0f;
-int limit_value = 0;
-std::string number_format = "%.0f";
-std::atomic<int> direction = +1;
-std::atomic<ultrasonic_sensor*> active_sensor = nullptr;
-std::atomic<memo*> active_display = nullptr;
-std::atomic<float> last_distance = 0.0f;
-std::atomic<double> last_length = 0.0;
-std::mutex settings_lock;
-
-serial_link the_link;
-speaker the_speaker(&the_link);
-drive_motor the_motor(0, &the_link);
-ultrasonic_sensor front_sensor;
-ultrasonic_sensor back_sensor;
-brick the_brick(&the_link);
-
 TForm1* Form1 = nullptr;
-
-// Resources of a static library must be registered by name, outside any namespace.
-static void load_pictures()
-{
-    Q_INIT_RESOURCE(pictures);
-}
 
 namespace {
 
@@ -57,30 +40,24 @@ void substitute_window_font()
                                 QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
 }
 
-// Rebuilds a sensor object in place for a new port; a drive run may hold a
-// pointer to it, so the storage stays the same.
-void rebuild_sensor(ultrasonic_sensor& sensor, int port)
+// The pixels live as long as the program, so the image does not copy them.
+QPixmap pixmap_of(const picture_pixels& picture)
 {
-    std::lock_guard guard(the_link.lock());
-    sensor = ultrasonic_sensor(port, &the_link);
-}
-
-// A drive run may be building a motor telegram just now.
-void set_motor_port(int port)
-{
-    std::lock_guard guard(the_link.lock());
-    the_motor.set_port(port);
+    const QImage image(reinterpret_cast<const uchar*>(picture.argb), picture.width, picture.height,
+                       picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), drive_runs_(*this)
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
 {
-    load_pictures();
     substitute_window_font();
+    use_window_style();
     ui_->setupUi(this);
     take_controls();
+    show_pictures();
+    drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -93,6 +70,8 @@ TForm1::TForm1(QWidget* parent)
     // the box's contents inherit it.
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         length_box->setLayoutDirection(Qt::RightToLeft);
+
+    draw_as_enabled({Label4, Label8, Label6, Label10});
 
     connect_handlers();
     mirror_drive_controls();
@@ -128,12 +107,20 @@ void TForm1::take_controls()
     GroupBox7 = u.GroupBox7; Label1 = u.Label1; Label2 = u.Label2;
 }
 
+void TForm1::show_pictures()
+{
+    Image1->setPixmap(pixmap_of(banner_picture));
+    fwd->setIcon(pixmap_of(arrow_up_picture));
+    rev->setIcon(pixmap_of(arrow_down_picture));
+    stop->setIcon(pixmap_of(stop_picture));
+}
+
 void TForm1::connect_handlers()
 {
     connect(button_con, &QPushButton::clicked, this, &TForm1::button_conClick);
-    connect(motor_port, &QComboBox::activated, this, &TForm1::motor_portChange);
-    connect(front_port, &QComboBox::activated, this, &TForm1::front_portChange);
-    connect(back_port, &QComboBox::activated, this, &TForm1::back_portChange);
+    connect_port_list(motor_port, &TForm1::motor_portChange);
+    connect_port_list(front_port, &TForm1::front_portChange);
+    connect_port_list(back_port, &TForm1::back_portChange);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(fwd, &bitmap_button::mouse_down, this, &TForm1::fwdMouseDown);
     connect(fwd, &bitmap_button::mouse_up, this, &TForm1::fwdMouseUp);
@@ -147,6 +134,19 @@ void TForm1::connect_handlers()
     connect(set_inch, &QCheckBox::clicked, this, &TForm1::set_inchClick);
 }
 
+// A port list reports a pick that changes its selection, never a re-pick of
+// the selected entry (a sensor's initialise is several blocking exchanges) nor
+// the program setting it.
+void TForm1::connect_port_list(QComboBox* list, void (TForm1::*handler)())
+{
+    connect(list, &QComboBox::activated, this, [this, handler, picked = list->currentIndex()](int index) mutable {
+        if (index == picked)
+            return;
+        picked = index;
+        (this->*handler)();
+    });
+}
+
 void TForm1::lock_remote_controls(bool flag)
 {
     const bool enabled = !flag;
@@ -158,9 +158,14 @@ void TForm1::lock_remote_controls(bool flag)
         control->setEnabled(enabled);
 }
 
+bool TForm1::connected() const
+{
+    return button_con->text() == QLatin1String("Disconnect");
+}
+
 void TForm1::button_conClick()
 {
-    if (button_con->text() == QLatin1String("Disconnect"))
+    if (connected())
         close_connection();
     else
         open_connection();
@@ -186,9 +191,9 @@ void TForm1::open_connection()
     }
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
-    rebuild_sensor(front_sensor, front_port->currentIndex());
-    rebuild_sensor(back_sensor, back_port->currentIndex());
-    set_motor_port(motor_port->currentIndex());
+    front_sensor.rebind(front_port->currentIndex(), &the_link);
+    back_sensor.rebind(back_port->currentIndex(), &the_link);
+    the_motor.set_port(motor_port->currentIndex());
     back_sensor.initialise();
     front_sensor.initialise();
     the_speaker.beep(300);
@@ -216,18 +221,18 @@ void TForm1::show_battery(int millivolts)
 
 void TForm1::motor_portChange()
 {
-    set_motor_port(motor_port->currentIndex());
+    the_motor.set_port(motor_port->currentIndex());
 }
 
 void TForm1::front_portChange()
 {
-    rebuild_sensor(front_sensor, front_port->currentIndex());
+    front_sensor.rebind(front_port->currentIndex(), &the_link);
     front_sensor.initialise();
 }
 
 void TForm1::back_portChange()
 {
-    rebuild_sensor(back_sensor, back_port->currentIndex());
+    back_sensor.rebind(back_port->currentIndex(), &the_link);
     back_sensor.initialise();
 }
 

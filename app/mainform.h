@@ -1,20 +1,12 @@
-// The main window TForm1 with its controls and handlers, and the process-wide
-// state and device objects the window and its drive runs share.
+// The main window TForm1 with its controls and handlers.
 #pragma once
 
-#include "brick.h"
 #include "drive_threads.h"
-#include "drive_motor.h"
-#include "serial_link.h"
-#include "speaker.h"
-#include "ultrasonic_sensor.h"
+#include "remote_state.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -29,28 +21,6 @@ class memo;
 namespace Ui {
 class TForm1;
 }
-
-// Process-wide state, living until the process ends.
-extern float length_factor;        // centimetres of travel per block tacho count
-extern float unit_factor;          // 1.0 in centimetres, 0.3937 in inches
-extern int limit_value;            // accepted sonar stop limit in the current unit; 0 = none
-extern std::string number_format;  // printf format of the distance and length readouts
-// Shared with a running drive run without the settings lock.
-extern std::atomic<int> direction;                    // +1 forward, -1 reverse
-extern std::atomic<ultrasonic_sensor*> active_sensor; // the sensor facing the direction of travel
-extern std::atomic<memo*> active_display; // the memo showing the active sensor's distance
-extern std::atomic<float> last_distance;  // latest distance of a drive run, times unit_factor
-extern std::atomic<double> last_length;   // latest travelled length shown
-// Guards unit_factor, number_format and limit_value between the window and a drive run.
-extern std::mutex settings_lock;
-
-// The link and the devices on it, created in this order at start-up.
-extern serial_link the_link;
-extern speaker the_speaker;
-extern drive_motor the_motor;
-extern ultrasonic_sensor front_sensor;
-extern ultrasonic_sensor back_sensor;
-extern brick the_brick;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -140,24 +110,29 @@ public:
     // Disables what a sonar-limited run must not see changed while flag is true.
     void lock_for_sonar_run(bool flag);
 
-    // Applies, in order, what the drive runs handed to the window.
-    Q_INVOKABLE void apply_run_changes();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void take_controls();
+    void show_pictures();
     void connect_handlers();
+    void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
     void close_connection();
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
     void stop_runs_and_close_link();
+    bool connected() const;
+    // A sonar-limited run has ended: once no other one holds them, its controls
+    // come back as far as the connection allows.
+    void sonar_run_ended();
 
     std::unique_ptr<Ui::TForm1> ui_;
-    drive_runs drive_runs_;
+    std::unique_ptr<drive_runs> drive_runs_;
+    // Sonar-limited runs started whose end the window has not yet applied.
+    int sonar_runs_holding_ = 0;
 };
 
 // The main window, the application's single instance.

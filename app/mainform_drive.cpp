@@ -6,6 +6,7 @@
 #include "decimal_separator.h"
 #include "integer_text.h"
 #include "memo.h"
+#include "unit_setting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,22 +19,11 @@
 
 namespace {
 
-constexpr int cm_limit_low = 10;
-constexpr int cm_limit_high = 200;
-constexpr int inch_limit_low = 4;
-constexpr int inch_limit_high = 80;
-
 void show_limit_error(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error - Limit"), text,
                     QMessageBox::Ok, parent);
     box.exec();
-}
-
-int current_limit()
-{
-    std::lock_guard guard(settings_lock);
-    return limit_value;
 }
 
 } // namespace
@@ -45,24 +35,12 @@ bool TForm1::validate_sonar_limit()
         show_limit_error(this, QStringLiteral("Limit must be valid inteteger"));
         return false;
     }
-    std::unique_lock guard(settings_lock);
-    const bool inch_mode = unit_factor != 1.0f;
-    const int low = inch_mode ? inch_limit_low : cm_limit_low;
-    const int high = inch_mode ? inch_limit_high : cm_limit_high;
-    if (limit.value == 0 || (limit.value >= low && limit.value <= high)) {
-        limit_value = limit.value;
+    const limit_check check = accept_limit(limit.value);
+    if (check.accepted)
         return true;
-    }
-    guard.unlock();
-    show_limit_error(this, QString::fromStdString("Limit must be 0 or between "
-                                                  + integer_text(low) + " and "
-                                                  + integer_text(high)));
+    show_limit_error(this, QString::fromStdString("Limit must be 0 or between " + integer_text(check.low)
+                                                  + " and " + integer_text(check.high)));
     return false;
-}
-
-void TForm1::apply_run_changes()
-{
-    drive_runs_.apply_window_changes();
 }
 
 void TForm1::lock_for_sonar_run(bool flag)
@@ -75,15 +53,26 @@ void TForm1::lock_for_sonar_run(bool flag)
         control->setEnabled(enabled);
 }
 
+// A run that ends after a disconnect gives back only what a disconnected
+// window offers: the port lists, never the drive and readout controls.
+void TForm1::sonar_run_ended()
+{
+    if (--sonar_runs_holding_ > 0)
+        return;
+    lock_for_sonar_run(false);
+    if (!connected())
+        lock_remote_controls(true);
+}
+
 // The runs read these at each use, from their own threads.
 void TForm1::mirror_drive_controls()
 {
-    drive_runs_.set_update_sonar(update_sonar->isChecked());
-    drive_runs_.set_update_length(update_length->isChecked());
-    drive_runs_.set_speed(speed->value());
-    connect(update_sonar, &QCheckBox::toggled, this, [this](bool on) { drive_runs_.set_update_sonar(on); });
-    connect(update_length, &QCheckBox::toggled, this, [this](bool on) { drive_runs_.set_update_length(on); });
-    connect(speed, &QSlider::valueChanged, this, [this](int position) { drive_runs_.set_speed(position); });
+    drive_runs_->set_update_sonar(update_sonar->isChecked());
+    drive_runs_->set_update_length(update_length->isChecked());
+    drive_runs_->set_speed(speed->value());
+    connect(update_sonar, &QCheckBox::toggled, this, [this](bool on) { drive_runs_->set_update_sonar(on); });
+    connect(update_length, &QCheckBox::toggled, this, [this](bool on) { drive_runs_->set_update_length(on); });
+    connect(speed, &QSlider::valueChanged, this, [this](int position) { drive_runs_->set_speed(position); });
 }
 
 void TForm1::start_drive_run(int new_direction)
@@ -96,10 +85,11 @@ void TForm1::start_drive_run(int new_direction)
     active_sensor = forward ? &front_sensor : &back_sensor;
     active_display = forward ? distance_front : distance_back;
     if (current_limit() != 0) {
-        running_sonar_thread = drive_runs_.start_sonar_run(user_decimal_separator());
+        running_sonar_thread = drive_runs_->start_sonar_run(user_decimal_separator());
+        ++sonar_runs_holding_;
         lock_for_sonar_run(true);
     } else {
-        running_free_run_thread = drive_runs_.start_free_run();
+        running_free_run_thread = drive_runs_->start_free_run();
     }
 }
 
@@ -117,31 +107,31 @@ void TForm1::revMouseDown(Qt::MouseButton)
 // sonar-limited run goes on by itself.
 void TForm1::fwdMouseUp(Qt::MouseButton)
 {
-    drive_runs_.terminate_free_runs();
+    drive_runs_->terminate_free_runs();
 }
 
 void TForm1::revMouseUp(Qt::MouseButton)
 {
-    drive_runs_.terminate_free_runs();
+    drive_runs_->terminate_free_runs();
 }
 
 void TForm1::stopClick()
 {
-    if (!drive_runs_.terminate_sonar_runs())
+    if (!drive_runs_->terminate_sonar_runs())
         the_motor.stop();
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
 void TForm1::FormClose()
 {
-    drive_runs_.terminate_all();
+    drive_runs_->terminate_all();
 }
 
 // A run asked to end may still be sending: holding the link over the stop and
 // the close lets none of its telegrams come between them, and later ones go nowhere.
 void TForm1::stop_runs_and_close_link()
 {
-    const bool driving = drive_runs_.terminate_all();
+    const bool driving = drive_runs_->terminate_all();
     std::lock_guard guard(the_link.lock());
     if (driving)
         the_motor.stop();

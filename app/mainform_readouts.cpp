@@ -15,26 +15,12 @@
 
 namespace {
 
-struct measurement_mode {
-    float factor;
-    const char* format;
-    const char* unit_name;
-};
-
-constexpr measurement_mode centimetre_mode{1.0f, "%.0f", "cm"};
-constexpr measurement_mode inch_mode{inch_unit_factor, "%.2f", "inch"};
-
-QString readout_text(double value, const std::string& format)
-{
-    return QString::fromStdString(format_readout(value, format));
-}
-
 void show_distance(ultrasonic_sensor& sensor, memo* display)
 {
     const int reading = sensor.read_distance();
     const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
-    display->setText(readout_text(reading * static_cast<double>(units.factor), units.format));
+    display->setText(QString::fromStdString(format_readout(reading * static_cast<double>(units.factor), units.format)));
 }
 
 // Writes the limit in the new unit; false, after the error display, when the
@@ -65,11 +51,7 @@ void TForm1::get_distance_backClick()
 
 void TForm1::get_lengthClick()
 {
-    const int counts = the_motor.position();
-    const unit_setting units = current_unit_setting();
-    const double length = travelled_length(counts, units.factor);
-    last_length = length;
-    show_length->setText(readout_text(length, units.format));
+    show_length->setText(QString::fromStdString(travelled_length(the_motor.position()).text));
 }
 
 void TForm1::reset_distanceClick()
@@ -82,7 +64,7 @@ void TForm1::set_inchClick()
 {
     const bool to_inches = set_inch->isChecked();
     const measurement_mode& mode = to_inches ? inch_mode : centimetre_mode;
-    set_unit_setting(mode.factor, mode.format);
+    switch_measurement_mode(mode);
     for (QLabel* unit_label : {Label2, Label10, unit, Label8})
         unit_label->setText(QString::fromLatin1(mode.unit_name));
     if (convert_limit_text(sonar_limit, to_inches))

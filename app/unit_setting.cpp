@@ -1,7 +1,9 @@
-// The measurement unit in force, shared by the readouts on demand and the drive runs.
+// The measurement unit, the sonar limit and the travelled length shown; the
+// one place that takes settings_lock.
 #include "unit_setting.h"
 
-#include "mainform.h"
+#include "number_text.h"
+#include "remote_state.h"
 
 unit_setting current_unit_setting()
 {
@@ -9,14 +11,34 @@ unit_setting current_unit_setting()
     return {unit_factor, number_format};
 }
 
-void set_unit_setting(float factor, const std::string& format)
+void switch_measurement_mode(const measurement_mode& mode)
 {
     std::lock_guard guard(settings_lock);
-    unit_factor = factor;
-    number_format = format;
+    unit_factor = mode.factor;
+    number_format = mode.format;
 }
 
-double travelled_length(int counts, float factor)
+int current_limit()
 {
-    return counts * static_cast<double>(length_factor) * factor;
+    std::lock_guard guard(settings_lock);
+    return limit_value;
+}
+
+limit_check accept_limit(int value)
+{
+    std::lock_guard guard(settings_lock);
+    // Any factor but 1.0 is inch mode.
+    const measurement_mode& mode = unit_factor != 1.0f ? inch_mode : centimetre_mode;
+    const bool accepted = value == 0 || (value >= mode.limit_low && value <= mode.limit_high);
+    if (accepted)
+        limit_value = value;
+    return {accepted, mode.limit_low, mode.limit_high};
+}
+
+length_readout travelled_length(int counts)
+{
+    const unit_setting units = current_unit_setting();
+    const double length = counts * static_cast<double>(length_factor) * units.factor;
+    last_length = length;
+    return {length, format_readout(length, units.format)};
 }

@@ -1,18 +1,56 @@
-// The measurement unit in force: the factor and the readout format a value is
-// scaled and written with, read and changed together under settings_lock.
+// The measurement unit in force and the settings that follow it: the factor and
+// readout format, the sonar limit with its bounds, and the travelled length
+// shown. Every read and change of them goes through here, under settings_lock.
 #pragma once
+
+#include "limit_conversion.h"
 
 #include <string>
 
+// One of the two units the Inch box switches between.
+struct measurement_mode {
+    float factor;
+    const char* format;
+    const char* unit_name;
+    // The sonar limit in this unit: 0 (no limit) or low ... high, ends included.
+    int limit_low;
+    int limit_high;
+};
+
+constexpr measurement_mode centimetre_mode{1.0f, "%.0f", "cm", 10, 200};
+constexpr measurement_mode inch_mode{inch_unit_factor, "%.2f", "inch", 4, 80};
+
+// The factor and the readout format in force, read together, so a value is
+// never scaled for one unit and written for the other.
 struct unit_setting {
     float factor;
     std::string format;
 };
 
-// One reading of the settings, so a value is never scaled for one unit and written for the other.
 unit_setting current_unit_setting();
-void set_unit_setting(float factor, const std::string& format);
+void switch_measurement_mode(const measurement_mode& mode);
 
-// The travelled length in the unit of factor: counts x length_factor x factor, in double
-// precision, so 100 counts (just above 2.5 cm with the single-precision length_factor) shows 3.
-double travelled_length(int counts, float factor);
+// The accepted sonar limit, limit_value.
+int current_limit();
+
+struct limit_check {
+    bool accepted;
+    // The bounds of the unit in force when the limit was checked.
+    int low;
+    int high;
+};
+
+// 0 or a value inside the bounds of the unit in force becomes limit_value;
+// anything else leaves limit_value as it was.
+limit_check accept_limit(int value);
+
+struct length_readout {
+    double value;
+    std::string text;
+};
+
+// The travelled length for a block tacho count: counts x length_factor x
+// unit_factor in double precision (so 100 counts, just above 2.5 cm with the
+// single-precision length_factor, shows 3), written with the number format in
+// force. It becomes last_length.
+length_readout travelled_length(int counts);

@@ -2,28 +2,34 @@
 #include "window_queue.h"
 
 #include <QMetaObject>
-#include <QObject>
+
+std::shared_ptr<window_queue> window_queue::create(QObject* window)
+{
+    std::shared_ptr<window_queue> queue(new window_queue);
+    queue->drainer_ = new window_queue_drainer(queue, window);
+    return queue;
+}
 
 void window_queue::post(task work)
 {
     post_replacing(nullptr, std::move(work));
 }
 
-void window_queue::post_replacing(const void* target, task work)
+void window_queue::post_replacing(const QObject* control, task work)
 {
     std::lock_guard guard(mutex_);
     if (closed_)
         return;
-    if (target)
-        std::erase_if(pending_, [target](const entry& e) { return e.target == target; });
-    pending_.push_back({target, std::move(work)});
+    if (control)
+        std::erase_if(pending_, [control](const entry& e) { return e.control == control; });
+    pending_.push_back({control, std::move(work)});
     const bool first = !scheduled_;
     scheduled_ = true;
     // One queued call drains all; posting under the lock keeps a closed queue's
-    // receiver from being called on. The call is named rather than a closure, so
+    // drainer from being called on. The call is named rather than a closure, so
     // nothing this thread wrote travels outside the lock-guarded queue.
     if (first)
-        QMetaObject::invokeMethod(receiver_, "apply_run_changes", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(drainer_, "drain", Qt::QueuedConnection);
 }
 
 void window_queue::apply_pending()
@@ -45,4 +51,14 @@ void window_queue::close()
     std::lock_guard guard(mutex_);
     closed_ = true;
     pending_.clear();
+}
+
+window_queue_drainer::window_queue_drainer(std::shared_ptr<window_queue> queue, QObject* window)
+    : QObject(window), queue_(std::move(queue))
+{
+}
+
+void window_queue_drainer::drain()
+{
+    queue_->apply_pending();
 }

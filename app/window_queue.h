@@ -2,40 +2,58 @@
 // lock, applied there in order by the event loop, never inside a running handler.
 #pragma once
 
+#include <QObject>
+
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-class QObject;
+class window_queue_drainer;
 
+// Not a QObject: a run may hold the last reference and release it on its own thread.
 class window_queue {
 public:
     using task = std::function<void()>;
 
-    // receiver: an object of the UI thread with an invokable apply_run_changes()
-    // that calls apply_pending(); it must outlive the queue's close().
-    explicit window_queue(QObject* receiver) : receiver_(receiver) {}
+    // A queue drained on the UI thread by a small child of window.
+    static std::shared_ptr<window_queue> create(QObject* window);
 
     // Any thread; never waits for the UI thread. Dropped once the queue is closed.
     void post(task work);
-    // As post, but a task for the same target still waiting is dropped first: a
+    // As post, but a task for the same control still waiting is dropped first: a
     // control shows only its newest text, and a run on a line that fails at
     // once must not outpace the UI thread.
-    void post_replacing(const void* target, task work);
+    void post_replacing(const QObject* control, task work);
     // UI thread: applies every task queued so far, in order.
     void apply_pending();
-    // UI thread: the receiver of the tasks goes away; pending and later tasks are dropped.
+    // UI thread: the window goes away; pending and later tasks are dropped.
     void close();
 
 private:
-    QObject* const receiver_;
+    window_queue() = default;
+
+    window_queue_drainer* drainer_ = nullptr;
     std::mutex mutex_;
     struct entry {
-        const void* target; // none: never replaced
+        const QObject* control; // none: never replaced
         task work;
     };
     std::vector<entry> pending_;
-    // A call to apply_pending is on its way; replacing a task needs no second one.
+    // A call to drain is on its way; replacing a task needs no second one.
     bool scheduled_ = false;
     bool closed_ = false;
+};
+
+// The queue's receiver on the UI thread, owned by the window.
+class window_queue_drainer : public QObject {
+    Q_OBJECT
+
+public:
+    window_queue_drainer(std::shared_ptr<window_queue> queue, QObject* window);
+
+    Q_INVOKABLE void drain();
+
+private:
+    const std::shared_ptr<window_queue> queue_;
 };

@@ -8,7 +8,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
-#include "window_fixture.h"
+#include "run_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,20 +92,6 @@ std::string format_ms(double ms)
     return text;
 }
 
-// Connects the window and sets the limit and the two live readouts.
-bool prepare(window_fixture& fixture, const char* limit, bool sonar, bool length)
-{
-    fixture.click_connect();
-    TForm1& form = fixture.form();
-    if (form.output->text() != QStringLiteral("Connection OK!"))
-        return false;
-    form.sonar_limit->setText(QString::fromLatin1(limit));
-    for (auto [box, wanted] : {std::pair{form.update_sonar, sonar}, std::pair{form.update_length, length}})
-        if (box->isChecked() != wanted)
-            window_fixture::click(box);
-    return form.update_sonar->isChecked() == sonar && form.update_length->isChecked() == length;
-}
-
 bench_row lateness_row(const std::string& figure, double measured, const std::string& statistic, double goal,
                        const std::string& idle)
 {
@@ -128,7 +114,7 @@ int responsiveness(const std::string& rows_path)
     options.front_readings = {100};
     window_fixture fixture(options);
     TForm1& form = fixture.form();
-    if (!prepare(fixture, "30", true, true))
+    if (!connect_for_a_run(fixture, {.limit = QStringLiteral("30"), .update_sonar = true, .update_length = true}))
         return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
 
     const std::vector<double> idle = timer_lateness(sonar_run_ms);
@@ -162,7 +148,7 @@ int free_run_cpu(const std::string& rows_path)
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    if (!prepare(fixture, "0", false, false))
+    if (!connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}))
         return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
 
     std::vector<double> per_second, idle_per_second;
@@ -207,7 +193,7 @@ int release_to_stop(const std::string& rows_path)
     std::atomic<clock_type::rep> stopped_at{0};
     window_fixture fixture;
     TForm1& form = fixture.form();
-    if (!prepare(fixture, "0", false, false))
+    if (!connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}))
         return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
 
     fixture.brick().on_telegram([&](const sim_brick::bytes& t) {

@@ -119,8 +119,9 @@ int main(int argc, char** argv)
     };
     for (bench_row& row : rows)
         if (!row.met())
-            row.note = "before its first frame the window builds some fifty controls, five of them "
-                       "text-edit memos, and reads its JPEG banner (the first image read loads the image "
-                       "plugins); the minimal window does none of this";
+            row.note = "before its first frame the window builds and paints some fifty controls: thirteen "
+                       "group boxes (Fusion reads their frame picture through Qt's image reader, which scans "
+                       "the image plugins), five text-edit memos and the rest; the minimal window builds and "
+                       "paints one label";
     return write_rows(rows_path, rows) ? 0 : 1;
 }

@@ -1,6 +1,15 @@
 // Helpers for tests of drive runs: scripted readings, drive telegrams as named
-// steps, and the window's run references.
+// steps, the limit and unit, and the window's runs and run controls.
 #include "drive_run_support.h"
+
+#include "bitmap_button.h"
+#include "memo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
 
 const QString stop_telegram = QStringLiteral("0D 00 80 04 00 00 07 01 64 20 00 00 00 00 00");
 
@@ -46,7 +55,53 @@ QStringList motor_story(const QStringList& telegrams)
     return motor;
 }
 
+void set_limit(TForm1& form, const QString& text)
+{
+    form.sonar_limit->setText(text);
+}
+
+void set_inch_mode(TForm1& form)
+{
+    form.set_inch->setChecked(true);
+    form.set_inchClick();
+}
+
+const QStringList* record_texts(memo* display)
+{
+    auto* texts = new QStringList;
+    QObject::connect(display, &QObject::destroyed, [texts] { delete texts; });
+    QObject::connect(display, &QPlainTextEdit::textChanged, display,
+                     [display, texts] { *texts << display->text(); });
+    return texts;
+}
+
 bool runs_ended(TForm1& form)
 {
     return form.running_free_run_thread.expired() && form.running_sonar_thread.expired();
+}
+
+bool runs_end(TForm1& form, int timeout_ms)
+{
+    return QTest::qWaitFor([&form] { return runs_ended(form); }, timeout_ms);
+}
+
+bool sonar_run_over(TForm1& form, int timeout_ms)
+{
+    return QTest::qWaitFor([&form] { return runs_ended(form) && form.fwd->isEnabled(); }, timeout_ms);
+}
+
+QList<QWidget*> sonar_run_controls(TForm1& form)
+{
+    return {form.get_distance_front, form.get_distance_back, form.get_length, form.speed,
+            form.sonar_limit, form.reset_distance, form.fwd, form.rev, form.back_port,
+            form.front_port, form.motor_port};
+}
+
+void check_sonar_run_lock(TForm1& form, bool locked)
+{
+    for (QWidget* control : sonar_run_controls(form))
+        QVERIFY2(control->isEnabled() == !locked, qPrintable(control->objectName()));
+    for (QWidget* control : QList<QWidget*>{form.stop, form.update_sonar, form.update_length,
+                                            form.set_inch, form.button_con, form.Button1})
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
 }

@@ -1,15 +1,18 @@
 // Helpers for tests of drive runs: scripted sensor readings, the drive
-// telegrams the simulated brick received told as named steps, and whether
-// the window still has a run working.
+// telegrams the simulated brick received told as named steps, the limit and
+// unit set as a test needs them, and what the window shows of its runs.
 #pragma once
 
-#include "mainform.h"
+#include "run_steps.h"
 #include "sim_options.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
+
+class memo;
 
 // The motor's stop telegram on port A, as window_fixture::telegrams() shows it.
 extern const QString stop_telegram;
@@ -28,5 +31,21 @@ QStringList drive_story(const QStringList& telegrams);
 // Motor telegrams only.
 QStringList motor_story(const QStringList& telegrams);
 
+void set_limit(TForm1& form, const QString& text);
+// Checks the Inch box and runs its handler, also on a disconnected window.
+void set_inch_mode(TForm1& form);
+// Every text the memo shows from now on, in order; lives as long as the memo.
+const QStringList* record_texts(memo* display);
+
 // No run of either kind is working any more.
 bool runs_ended(TForm1& form);
+// Waits up to timeout_ms until no run works; false if one still does.
+[[nodiscard]] bool runs_end(TForm1& form, int timeout_ms);
+// Waits up to timeout_ms until the sonar-limited run has ended and the
+// connected window has the drive buttons back.
+[[nodiscard]] bool sonar_run_over(TForm1& form, int timeout_ms);
+
+// The controls lock_for_sonar_run switches, in its order.
+QList<QWidget*> sonar_run_controls(TForm1& form);
+// Those controls are locked or not, and what a run leaves usable is usable.
+void check_sonar_run_lock(TForm1& form, bool locked);

@@ -2,6 +2,7 @@
 // the Connect button, and of the port lists while connected and not.
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,8 @@ private slots:
     void sensor_port_change_while_connected();
     void motor_port_change_takes_effect_with_the_next_motor_telegram();
     void port_change_while_disconnected_sends_nothing();
+    void port_list_reacts_to_a_change_only_data();
+    void port_list_reacts_to_a_change_only();
 };
 
 namespace {
@@ -233,6 +236,46 @@ void tst_connection::port_change_while_disconnected_sends_nothing()
     QCOMPARE(front_sensor.link, &the_link);
     QCOMPARE(the_motor.port, 2);
     check_disconnected(form, QStringLiteral("Not connected"));
+}
+
+void tst_connection::port_list_reacts_to_a_change_only_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("front_port") << "front_port" << 0;
+    QTest::newRow("back_port") << "back_port" << 1;
+}
+
+// Picks in the list's popup with the keyboard: first the entry already
+// selected, then the one below it.
+void tst_connection::port_list_reacts_to_a_change_only()
+{
+    QFETCH(QString, list);
+    QFETCH(int, selected);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    auto* combo = form.findChild<QComboBox*>(list);
+    QVERIFY(combo);
+    const auto pick = [combo](int steps_down) {
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        for (int step = 0; step < steps_down; ++step)
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+    };
+    fixture.clear_telegrams();
+
+    pick(0);
+    QCOMPARE(combo->currentIndex(), selected);
+    QCOMPARE(fixture.telegrams(), QStringList());
+
+    pick(1);
+    QCOMPARE(combo->currentIndex(), selected + 1);
+    QCOMPARE(fixture.telegrams(), initialise_telegrams(selected + 1));
+    check_connected(form);
 }
 
 QTEST_MAIN(tst_connection)

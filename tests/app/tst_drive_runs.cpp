@@ -1,10 +1,9 @@
 // Tests of the drive runs through the window's real buttons against the
-// simulated brick: the limit check, free and sonar-limited runs, Stop, and how
-// a run ends when the hold is lost, the link is closed or the window closes.
-#include "window_fixture.h"
+// simulated brick: the limit check, free runs, the order of runs, and how a
+// run ends when the hold is lost, the link is closed or the window closes.
+#include "drive_run_support.h"
 
 #include "bitmap_button.h"
-#include "drive_run_support.h"
 #include "drive_threads.h"
 #include "integer_text.h"
 #include "memo.h"
@@ -13,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -33,17 +31,13 @@ private slots:
     void keyboard_starts_no_run();
     void live_readout_in_the_current_unit_data();
     void live_readout_in_the_current_unit();
-    void sonar_run_stops_at_the_limit_data();
-    void sonar_run_stops_at_the_limit();
-    void sonar_run_facing_the_limit_never_drives();
-    void inch_sonar_run_shows_the_first_reading_in_full();
-    void stop_ends_a_sonar_run();
-    void stop_without_a_run_stops_the_motor();
     void new_press_after_a_release_keeps_driving();
     void lost_hold_ends_a_free_run_data();
     void lost_hold_ends_a_free_run();
     void disconnect_during_a_run_data();
     void disconnect_during_a_run();
+    void run_ended_before_driving_sends_nothing_data();
+    void run_ended_before_driving_sends_nothing();
     void closing_the_window_stops_the_motor_data();
     void closing_the_window_stops_the_motor();
     void idle_free_run_waits_without_spinning();
@@ -52,45 +46,6 @@ private slots:
 namespace {
 
 constexpr int run_timeout_ms = 15000;
-
-const QString run_70 = QStringLiteral("0D 00 80 04 00 46 07 01 64 20 00 00 00 00 00");
-
-void set_limit(TForm1& form, const QString& text)
-{
-    form.sonar_limit->setText(text);
-}
-
-void set_inch_mode(TForm1& form)
-{
-    form.set_inch->setChecked(true);
-    form.set_inchClick();
-}
-
-// Every text the memo shows, in order.
-QStringList* record_texts(memo* display)
-{
-    auto* texts = new QStringList;
-    QObject::connect(display, &QObject::destroyed, [texts] { delete texts; });
-    QObject::connect(display, &QPlainTextEdit::textChanged, display,
-                     [display, texts] { *texts << display->text(); });
-    return texts;
-}
-
-QList<QWidget*> sonar_run_controls(TForm1& form)
-{
-    return {form.get_distance_front, form.get_distance_back, form.get_length, form.speed,
-            form.sonar_limit, form.reset_distance, form.fwd, form.rev, form.back_port,
-            form.front_port, form.motor_port};
-}
-
-void check_sonar_run_lock(TForm1& form, bool locked)
-{
-    for (QWidget* control : sonar_run_controls(form))
-        QVERIFY2(control->isEnabled() == !locked, qPrintable(control->objectName()));
-    for (QWidget* control : QList<QWidget*>{form.stop, form.update_sonar, form.update_length,
-                                            form.set_inch, form.button_con, form.Button1})
-        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-}
 
 double process_cpu_seconds()
 {
@@ -171,10 +126,8 @@ void tst_drive_runs::refused_press_starts_nothing()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    set_limit(form, QStringLiteral("201"));
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("201")}));
     form.distance_back->setText(QStringLiteral("12"));
-    fixture.clear_telegrams();
 
     {
         message_box_answerer answerer;
@@ -215,16 +168,14 @@ void tst_drive_runs::free_run_while_held()
     options.counts_per_second_per_power = 0.0;
     window_fixture fixture(options);
     TForm1& form = fixture.form();
-    fixture.click_connect();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true}));
     form.speed->setValue(speed);
-    form.update_sonar->setChecked(true);
     const bool forward = button == QLatin1String("fwd");
     bitmap_button* drive_button = forward ? form.fwd : form.rev;
     memo* facing = forward ? form.distance_front : form.distance_back;
     memo* other = forward ? form.distance_back : form.distance_front;
     other->setText(QStringLiteral("99"));
     fixture.brick().set_block_tacho_count(0, 400);
-    fixture.clear_telegrams();
 
     QTest::mousePress(drive_button, mouse_button);
     QCOMPARE(other->text(), QStringLiteral("-"));
@@ -233,7 +184,7 @@ void tst_drive_runs::free_run_while_held()
     QTRY_COMPARE_WITH_TIMEOUT(form.show_length->text(), QStringLiteral("10"), run_timeout_ms);
     QVERIFY(!form.running_free_run_thread.expired());
     QTest::mouseRelease(drive_button, mouse_button);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
 
     const QStringList story = drive_story(fixture.telegrams());
     QVERIFY2(story.size() >= 4, qPrintable(story.join(", ")));
@@ -253,8 +204,7 @@ void tst_drive_runs::keyboard_starts_no_run()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture));
 
     for (bitmap_button* drive_button : {form.fwd, form.rev}) {
         drive_button->setFocus();
@@ -285,156 +235,27 @@ void tst_drive_runs::live_readout_in_the_current_unit()
     QFETCH(QString, shown);
     window_fixture fixture(scripted({reading}));
     TForm1& form = fixture.form();
-    fixture.click_connect();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true, .update_length = false}));
     if (inches)
         set_inch_mode(form);
-    form.update_sonar->setChecked(true);
-    form.update_length->setChecked(false);
 
     QTest::mousePress(form.fwd, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), shown, run_timeout_ms);
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
 
     QCOMPARE(last_distance.load(), static_cast<float>(reading * double(inches ? 0.3937f : 1.0f)));
     QCOMPARE(form.distance_front->text(), shown);
-}
-
-void tst_drive_runs::sonar_run_stops_at_the_limit_data()
-{
-    QTest::addColumn<bool>("update_sonar");
-    QTest::addColumn<QStringList>("shown");
-
-    QTest::newRow("Update Sonar checked") << true << QStringList{"50", "35", "21", "20"};
-    QTest::newRow("Update Sonar unchecked") << false << QStringList();
-}
-
-void tst_drive_runs::sonar_run_stops_at_the_limit()
-{
-    QFETCH(bool, update_sonar);
-    QFETCH(QStringList, shown);
-    window_fixture fixture(paced(scripted({50, 35, 21, 20, 10})));
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    form.update_sonar->setChecked(update_sonar);
-    form.distance_front->setText(QStringLiteral("77"));
-    set_limit(form, QStringLiteral("20"));
-    fixture.clear_telegrams();
-    const QStringList* texts = record_texts(form.distance_front);
-
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    check_sonar_run_lock(form, true);
-    QVERIFY(!form.running_sonar_thread.expired());
-    QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-
-    check_sonar_run_lock(form, false);
-    const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00",
-                            "length", "measure 00", "length", "stop"};
-    QCOMPARE(drive_story(fixture.telegrams()), story);
-    QCOMPARE(*texts, shown);
-    QCOMPARE(form.distance_front->text(), update_sonar ? QStringLiteral("20") : QStringLiteral("77"));
-    QCOMPARE(last_distance.load(), 20.0f);
-    QCOMPARE(fixture.brick().motor_power(0), 0);
-}
-
-void tst_drive_runs::sonar_run_facing_the_limit_never_drives()
-{
-    window_fixture fixture(scripted({60}, {15}));
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    form.update_sonar->setChecked(true);
-    set_limit(form, QStringLiteral("15"));
-    fixture.clear_telegrams();
-
-    QTest::mousePress(form.rev, Qt::LeftButton);
-    QTest::mouseRelease(form.rev, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(form.rev->isEnabled(), run_timeout_ms);
-
-    check_sonar_run_lock(form, false);
-    QCOMPARE(drive_story(fixture.telegrams()), QStringList{"measure 01"});
-    QCOMPARE(form.distance_back->text(), QStringLiteral("15"));
-    QCOMPARE(form.distance_front->text(), QStringLiteral("-"));
-}
-
-void tst_drive_runs::inch_sonar_run_shows_the_first_reading_in_full()
-{
-    window_fixture fixture(paced(scripted({25})));
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    set_inch_mode(form);
-    form.update_sonar->setChecked(true);
-    form.update_length->setChecked(false);
-    set_limit(form, QStringLiteral("5"));
-    const QStringList* texts = record_texts(form.distance_front);
-
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(texts->size() >= 3, run_timeout_ms);
-    fixture.click(form.stop);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-
-    QString first = QStringLiteral("9.84249973297119");
-    first.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
-    QCOMPARE(texts->first(), first);
-    for (const QString& later : texts->mid(1))
-        QCOMPARE(later, QStringLiteral("9.84"));
-}
-
-void tst_drive_runs::stop_ends_a_sonar_run()
-{
-    window_fixture fixture(scripted({100}));
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    set_limit(form, QStringLiteral("20"));
-    fixture.clear_telegrams();
-
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
-    fixture.click(form.stop);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-
-    // The run's own stop ends it; Stop sends none of its own.
-    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
-    QCOMPARE(fixture.brick().motor_power(0), 0);
-    check_sonar_run_lock(form, false);
-}
-
-void tst_drive_runs::stop_without_a_run_stops_the_motor()
-{
-    window_fixture fixture(scripted({10}));
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    // An earlier sonar-limited run that has ended.
-    set_limit(form, QStringLiteral("20"));
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-    fixture.clear_telegrams();
-
-    fixture.click(form.stop);
-    form.stop->setFocus();
-    QTest::keyClick(form.stop, Qt::Key_Space);
-
-    QCOMPARE(fixture.telegrams(), (QStringList{stop_telegram, stop_telegram}));
 }
 
 void tst_drive_runs::new_press_after_a_release_keeps_driving()
 {
     window_fixture fixture(scripted({42}));
     TForm1& form = fixture.form();
-    fixture.click_connect();
     // Each pass takes a reading, so a released run is still finishing its pass.
-    form.update_sonar->setChecked(true);
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true}));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
     QTest::mousePress(form.fwd, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(motor_story(fixture.telegrams()).size() >= 3, run_timeout_ms);
@@ -443,7 +264,7 @@ void tst_drive_runs::new_press_after_a_release_keeps_driving()
     QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop", "run 46"}));
     QCOMPARE(fixture.brick().motor_power(0), 70);
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
@@ -482,13 +303,11 @@ void tst_drive_runs::lost_hold_ends_a_free_run()
     QFETCH(hold_loss, lose_hold);
     window_fixture fixture;
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
     lose_hold(form);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
 
     QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
     QCOMPARE(fixture.brick().motor_power(0), 0);
@@ -507,19 +326,15 @@ void tst_drive_runs::disconnect_during_a_run()
     const bool sonar = limit != QLatin1String("0");
     window_fixture fixture(scripted({100}));
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    form.update_sonar->setChecked(true);
-    set_limit(form, limit);
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture, {.limit = limit, .update_sonar = true}));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    if (sonar)
-        QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
     // Not by mouse: a click elsewhere would end a held free run before the disconnect.
     form.button_con->click();
     QVERIFY(!the_link.is_open());
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    // The run's end gives back the port lists it locked.
+    QTRY_VERIFY_WITH_TIMEOUT(form.front_port->isEnabled(), run_timeout_ms);
     QTest::qWait(500);
 
     const QStringList telegrams = fixture.telegrams();
@@ -527,12 +342,69 @@ void tst_drive_runs::disconnect_during_a_run()
     QCOMPARE(telegrams.last(), stop_telegram);
     QCOMPARE(fixture.brick().motor_power(0), 0);
     QCOMPARE(form.output->text(), QStringLiteral("Disconnecting..."));
-    // The run's own end gives back what it locked, even though the window is disconnected.
-    if (sonar) {
-        QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-        QVERIFY(!form.stop->isEnabled());
-    }
+    // A disconnected window offers the connection controls only, whenever the run ended.
+    for (QWidget* control : remote_controls(form))
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    for (QWidget* control : QList<QWidget*>{form.motor_port, form.front_port, form.back_port, form.bt_port, form.button_con})
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(runs_ended(form));
+}
+
+using early_end = std::function<void(window_fixture&)>;
+Q_DECLARE_METATYPE(early_end)
+
+void tst_drive_runs::run_ended_before_driving_sends_nothing_data()
+{
+    QTest::addColumn<early_end>("end_early");
+    QTest::addColumn<QStringList>("motor");
+
+    // A second button on the held one starts a run that waits for the first one's stop.
+    const auto second_press = [](window_fixture& fixture) {
+        QVERIFY(press_until_driving(fixture, fixture.form().fwd, false, run_timeout_ms));
+        QTest::mousePress(fixture.form().fwd, Qt::RightButton);
+    };
+    const QStringList first_run_only{"run 46", "stop"};
+    QTest::newRow("second button released") << early_end([second_press](window_fixture& fixture) {
+        second_press(fixture);
+        QTest::mouseRelease(fixture.form().fwd, Qt::RightButton);
+    }) << first_run_only;
+    QTest::newRow("window closed") << early_end([second_press](window_fixture& fixture) {
+        second_press(fixture);
+        fixture.form().close();
+    }) << first_run_only;
+    // Replies come late, so Stop comes while the first reading is still on its way.
+    QTest::newRow("Stop during a sonar-limited run's first reading") << early_end([](window_fixture& fixture) {
+        set_limit(fixture.form(), QStringLiteral("20"));
+        fixture.brick().set_reply_delay(300);
+        QTest::mousePress(fixture.form().fwd, Qt::LeftButton);
+        QTest::mouseRelease(fixture.form().fwd, Qt::LeftButton);
+        fixture.click(fixture.form().stop);
+    }) << QStringList();
+}
+
+void tst_drive_runs::run_ended_before_driving_sends_nothing()
+{
+    QFETCH(early_end, end_early);
+    QFETCH(QStringList, motor);
+    window_fixture fixture(scripted({42}));
+    TForm1& form = fixture.form();
+    // Each pass takes a reading, so the first run is still driving when the second is ended.
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true}));
+
+    end_early(fixture);
+    QVERIFY(drive_thread::wait_for_all(std::chrono::milliseconds(run_timeout_ms)));
+    QTest::qWait(500);
+
+    QCOMPARE(motor_story(fixture.telegrams()), motor);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    if (form.isVisible()) {
+        QVERIFY(sonar_run_over(form, run_timeout_ms));
+        check_sonar_run_lock(form, false);
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    }
 }
 
 void tst_drive_runs::closing_the_window_stops_the_motor_data()
@@ -547,13 +419,9 @@ void tst_drive_runs::closing_the_window_stops_the_motor()
     QFETCH(QString, limit);
     window_fixture fixture(scripted({100}));
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    form.update_sonar->setChecked(true);
-    set_limit(form, limit);
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture, {.limit = limit, .update_sonar = true}));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
     // Not by mouse: Exit clicked would end a held free run by itself.
     form.close();
 
@@ -566,12 +434,9 @@ void tst_drive_runs::idle_free_run_waits_without_spinning()
 {
     window_fixture fixture(scripted({42}));
     TForm1& form = fixture.form();
-    fixture.click_connect();
-    form.update_length->setChecked(false);
-    fixture.clear_telegrams();
+    QVERIFY(connect_for_a_run(fixture, {.update_length = false}));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
     const double cpu_before = process_cpu_seconds();
     QTest::qWait(1000);
     const double cpu_used = process_cpu_seconds() - cpu_before;
@@ -583,7 +448,7 @@ void tst_drive_runs::idle_free_run_waits_without_spinning()
     form.update_sonar->setChecked(true);
     QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), QStringLiteral("42"), run_timeout_ms);
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
     QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
 }
 

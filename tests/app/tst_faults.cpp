@@ -2,10 +2,9 @@
 // that is silent, late, cut short, noisy, stays busy or hangs up never stalls
 // the window, every run still ends with the motor's stop telegram wherever the
 // line carries one, and readings after the fault are the brick's own.
-#include "window_fixture.h"
+#include "drive_run_support.h"
 
 #include "bitmap_button.h"
-#include "drive_run_support.h"
 #include "drive_threads.h"
 #include "memo.h"
 
@@ -112,16 +111,11 @@ sim_options still_model(std::vector<int> front)
     return options;
 }
 
-void connect_for_a_run(window_fixture& fixture, const QString& limit)
+// Both readouts live, and a block tacho count that shows as 10 cm.
+bool connect_for_a_faulty_run(window_fixture& fixture, const QString& limit)
 {
-    TForm1& form = fixture.form();
-    fixture.click_connect();
-    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
-    form.update_sonar->setChecked(true);
-    form.update_length->setChecked(true);
-    form.sonar_limit->setText(limit);
     fixture.brick().set_block_tacho_count(0, tacho_count);
-    fixture.clear_telegrams();
+    return connect_for_a_run(fixture, {.limit = limit, .update_sonar = true});
 }
 
 // The Update buttons read what the brick reports now.
@@ -225,12 +219,9 @@ void tst_faults::fault_during_a_run()
     const bool sonar = limit != QLatin1String("0");
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
-    connect_for_a_run(fixture, limit);
+    QVERIFY(connect_for_a_faulty_run(fixture, limit));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    if (sonar)
-        QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
     fault(fixture.brick());
     const QString stall = window_stall(form, 3000);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
@@ -264,7 +255,7 @@ void tst_faults::stray_bytes_shift_no_reading()
     options.stray_bytes = 7;
     window_fixture fixture(options);
     TForm1& form = fixture.form();
-    connect_for_a_run(fixture, QStringLiteral("20"));
+    QVERIFY(connect_for_a_faulty_run(fixture, QStringLiteral("20")));
     QCOMPARE(form.battery_level->value(), 7800);
 
     QTest::mousePress(form.fwd, Qt::LeftButton);
@@ -299,12 +290,9 @@ void tst_faults::hang_up_during_a_run()
     QVERIFY(!replacement.slave_path().empty());
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
-    connect_for_a_run(fixture, limit);
+    QVERIFY(connect_for_a_faulty_run(fixture, limit));
 
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    if (sonar)
-        QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
     fixture.brick().set_hangup_after(0);
     // Long enough for the line to drop while the run goes on.
     const QString stall = window_stall(form, 3000);
@@ -337,9 +325,8 @@ void tst_faults::window_goes_while_a_drive_button_is_held()
 {
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
-    connect_for_a_run(fixture, QStringLiteral("0"));
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 70, run_timeout_ms);
+    QVERIFY(connect_for_a_faulty_run(fixture, QStringLiteral("0")));
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
 
     delete Form1;
     Form1 = nullptr;

@@ -6,6 +6,7 @@
 #include "bitmap_button.h"
 #include "memo.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +40,10 @@ private slots:
     void lists_and_their_selections();
     void start_values();
     void one_line_memos_show_one_line();
+    void check_boxes_take_a_click_anywhere_data();
+    void check_boxes_take_a_click_anywhere();
+    void labels_in_disabled_sensor_boxes_look_enabled();
+    void drop_down_items_are_13_pixels_high();
     void only_connection_controls_usable_at_start();
     void lock_remote_controls_toggles_the_remote_controls();
     void tab_order();
@@ -351,6 +356,71 @@ void tst_mainform::one_line_memos_show_one_line()
         QCOMPARE(box->height(), 17);
         QCOMPARE(box->verticalScrollBar()->maximum(), 0);
         QCOMPARE(box->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
+void tst_mainform::check_boxes_take_a_click_anywhere_data()
+{
+    QTest::addColumn<QPoint>("where");
+    QTest::newRow("top left corner") << QPoint(0, 0);
+    QTest::newRow("on the box") << QPoint(6, 8);
+    QTest::newRow("middle") << QPoint(48, 8);
+    QTest::newRow("right end") << QPoint(96, 8);
+    QTest::newRow("bottom right corner") << QPoint(96, 16);
+}
+
+// The box and its caption cover less than half of the 97 x 17 rectangle.
+void tst_mainform::check_boxes_take_a_click_anywhere()
+{
+    QFETCH(QPoint, where);
+    form().lock_remote_controls(false);
+    for (QCheckBox* box : {form().update_sonar, form().update_length, form().set_inch}) {
+        QCOMPARE(box->size(), QSize(97, 17));
+        const bool was_checked = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, where);
+        QVERIFY2(box->isChecked() != was_checked, qPrintable(box->objectName()));
+        QTest::mouseClick(box, Qt::LeftButton, {}, where);
+        QVERIFY2(box->isChecked() == was_checked, qPrintable(box->objectName()));
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(accessible->rect(), QRect(box->mapToGlobal(QPoint(0, 0)), box->size()));
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
+        QCOMPARE(accessible->text(QAccessible::Name), box->text());
+    }
+    QCOMPARE(form().Label2->text(), QStringLiteral("cm"));
+}
+
+// "Distance:" and the unit beside it are drawn the same in a disabled box as in an enabled one.
+void tst_mainform::labels_in_disabled_sensor_boxes_look_enabled()
+{
+    const QList<QLabel*> labels{form().Label4, form().Label8, form().Label6, form().Label10};
+    QList<QImage> drawn_disabled;
+    for (QLabel* label : labels) {
+        QVERIFY2(!label->isEnabled(), qPrintable(label->objectName()));
+        drawn_disabled << label->grab().toImage();
+    }
+    form().lock_remote_controls(false);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QVERIFY(labels[i]->isEnabled());
+        QVERIFY2(labels[i]->grab().toImage() == drawn_disabled[i], qPrintable(labels[i]->objectName()));
+    }
+    // A disabled box's other contents still look disabled.
+    form().lock_remote_controls(true);
+    const QImage update_disabled = form().get_distance_front->grab().toImage();
+    form().lock_remote_controls(false);
+    QVERIFY(form().get_distance_front->grab().toImage() != update_disabled);
+}
+
+void tst_mainform::drop_down_items_are_13_pixels_high()
+{
+    for (QComboBox* list : {form().bt_port, form().motor_port, form().front_port, form().back_port}) {
+        list->showPopup();
+        QAbstractItemView* entries = list->view();
+        QTRY_VERIFY(entries->isVisible());
+        for (int row = 0; row < list->count(); ++row)
+            QVERIFY2(entries->visualRect(list->model()->index(row, 0)).height() == 13,
+                     qPrintable(list->objectName() + QStringLiteral(" row %1").arg(row)));
+        list->hidePopup();
     }
 }
 

@@ -64,7 +64,7 @@ public:
     void publish_port(int com_number, const std::string& device);
     void select_port(int com_number);
 
-    // A mouse click on the widget, as the operator makes it.
+    // A mouse click in the middle of the button, as the operator makes it.
     static void click(QAbstractButton* button);
     // Selects the brick's COM port and clicks Connect (or Disconnect).
     void click_connect();

@@ -145,11 +145,7 @@ void window_fixture::select_port(int com_number)
 
 void window_fixture::click(QAbstractButton* button)
 {
-    // A check box takes clicks only on its indicator and caption, at its left;
-    // other buttons are clicked in the middle.
-    const int middle = button->height() / 2;
-    const QPoint where = qobject_cast<QCheckBox*>(button) ? QPoint(middle, middle) : QPoint();
-    QTest::mouseClick(button, Qt::LeftButton, {}, where);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void window_fixture::click_connect()

@@ -1,0 +1,197 @@
+// Tests of sonar-limited runs through the window's real buttons against the
+// simulated brick: where a run stops, what it shows, Stop, and the controls it
+// locks and gives back.
+#include "drive_run_support.h"
+
+#include "bitmap_button.h"
+#include "memo.h"
+#include "unit_setting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
+
+class tst_sonar_runs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sonar_run_stops_at_the_limit_data();
+    void sonar_run_stops_at_the_limit();
+    void sonar_run_facing_the_limit_never_drives();
+    void inch_sonar_run_shows_the_first_reading_in_full();
+    void inch_box_during_a_run();
+    void stop_ends_a_sonar_run();
+    void stop_without_a_run_stops_the_motor();
+    void older_runs_end_keeps_a_newer_runs_lock();
+};
+
+namespace {
+
+constexpr int run_timeout_ms = 15000;
+
+} // namespace
+
+void tst_sonar_runs::sonar_run_stops_at_the_limit_data()
+{
+    QTest::addColumn<bool>("update_sonar");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("Update Sonar checked") << true << QStringList{"50", "35", "21", "20"};
+    QTest::newRow("Update Sonar unchecked") << false << QStringList();
+}
+
+void tst_sonar_runs::sonar_run_stops_at_the_limit()
+{
+    QFETCH(bool, update_sonar);
+    QFETCH(QStringList, shown);
+    window_fixture fixture(paced(scripted({50, 35, 21, 20, 10})));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20"), .update_sonar = update_sonar}));
+    form.distance_front->setText(QStringLiteral("77"));
+    const QStringList* texts = record_texts(form.distance_front);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    check_sonar_run_lock(form, true);
+    QVERIFY(!form.running_sonar_thread.expired());
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    check_sonar_run_lock(form, false);
+    const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00",
+                            "length", "measure 00", "length", "stop"};
+    QCOMPARE(drive_story(fixture.telegrams()), story);
+    QCOMPARE(*texts, shown);
+    QCOMPARE(form.distance_front->text(), update_sonar ? QStringLiteral("20") : QStringLiteral("77"));
+    QCOMPARE(last_distance.load(), 20.0f);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_sonar_runs::sonar_run_facing_the_limit_never_drives()
+{
+    window_fixture fixture(scripted({60}, {15}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("15"), .update_sonar = true}));
+
+    QTest::mousePress(form.rev, Qt::LeftButton);
+    QTest::mouseRelease(form.rev, Qt::LeftButton);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    check_sonar_run_lock(form, false);
+    QCOMPARE(drive_story(fixture.telegrams()), QStringList{"measure 01"});
+    QCOMPARE(form.distance_back->text(), QStringLiteral("15"));
+    QCOMPARE(form.distance_front->text(), QStringLiteral("-"));
+}
+
+void tst_sonar_runs::inch_sonar_run_shows_the_first_reading_in_full()
+{
+    window_fixture fixture(paced(scripted({25})));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true, .update_length = false}));
+    set_inch_mode(form);
+    set_limit(form, QStringLiteral("5"));
+    const QStringList* texts = record_texts(form.distance_front);
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(texts->size() >= 3, run_timeout_ms);
+    fixture.click(form.stop);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    QString first = QStringLiteral("9.84249973297119");
+    first.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+    QCOMPARE(texts->first(), first);
+    for (const QString& later : texts->mid(1))
+        QCOMPARE(later, QStringLiteral("9.84"));
+}
+
+// Switched to inches while the run goes on, limit 11 cm becomes 5 in. The
+// run's next readings take the inch factor and format and are compared with
+// 5: it stops after 12 cm (4.72 in). A run still scaling in centimetres would
+// stop after 11 (against 11 cm) or 5 (against 5).
+void tst_sonar_runs::inch_box_during_a_run()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("11"), .update_sonar = true}));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+    QTRY_COMPARE_WITH_TIMEOUT(form.distance_front->text(), QStringLiteral("100"), run_timeout_ms);
+    const QStringList* texts = record_texts(form.distance_front);
+
+    fixture.click(form.set_inch);
+    QCOMPARE(form.sonar_limit->text(), QStringLiteral("5"));
+    QCOMPARE(current_limit(), 5);
+    fixture.brick().set_readings(0, {30, 12, 11, 5});
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    QCOMPARE(last_distance.load(), static_cast<float>(12 * double(inch_mode.factor)));
+    QCOMPARE(form.distance_front->text(), QStringLiteral("4.72"));
+    QVERIFY2(texts->contains(QStringLiteral("11.81")), qPrintable(texts->join(QLatin1Char(' '))));
+    QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+\\.[0-9][0-9]$")).match(form.show_length->text()).hasMatch(),
+             qPrintable(form.show_length->text()));
+    QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_sonar_runs::stop_ends_a_sonar_run()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+    fixture.click(form.stop);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    // The run's own stop ends it; Stop sends none of its own.
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+    check_sonar_run_lock(form, false);
+}
+
+void tst_sonar_runs::stop_without_a_run_stops_the_motor()
+{
+    window_fixture fixture(scripted({10}));
+    TForm1& form = fixture.form();
+    // An earlier sonar-limited run that has ended.
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    fixture.clear_telegrams();
+
+    fixture.click(form.stop);
+    form.stop->setFocus();
+    QTest::keyClick(form.stop, Qt::Key_Space);
+
+    QCOMPARE(fixture.telegrams(), (QStringList{stop_telegram, stop_telegram}));
+}
+
+// Disconnect and Connect while a sonar-limited run goes on, then a new one:
+// the older run's end must not unlock the controls the newer one still holds.
+void tst_sonar_runs::older_runs_end_keeps_a_newer_runs_lock()
+{
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+
+    // No events in between: the older run's end waits for the window meanwhile.
+    form.button_con->click();
+    form.button_con->click();
+    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+    QTest::qWait(500);
+
+    QVERIFY(!form.running_sonar_thread.expired());
+    check_sonar_run_lock(form, true);
+    fixture.click(form.stop);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    check_sonar_run_lock(form, false);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+QTEST_MAIN(tst_sonar_runs)
+#include "tst_sonar_runs.moc"

@@ -250,7 +250,7 @@ void tst_drive_runs::live_readout_in_the_current_unit()
 
 void tst_drive_runs::new_press_after_a_release_keeps_driving()
 {
-    window_fixture fixture(scripted({42}));
+    window_fixture fixture(paced(scripted({42})));
     TForm1& form = fixture.form();
     // Each pass takes a reading, so a released run is still finishing its pass.
     QVERIFY(connect_for_a_run(fixture, {.update_sonar = true}));
@@ -265,7 +265,9 @@ void tst_drive_runs::new_press_after_a_release_keeps_driving()
     QCOMPARE(fixture.brick().motor_power(0), 70);
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
     QVERIFY(runs_end(form, run_timeout_ms));
-    QCOMPARE(fixture.brick().motor_power(0), 0);
+    // The stop is on the line once the run has ended; the brick reads it a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop", "run 46", "stop"}));
 }
 
 using hold_loss = std::function<void(TForm1&)>;

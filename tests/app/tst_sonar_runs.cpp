@@ -113,7 +113,7 @@ void tst_sonar_runs::inch_sonar_run_shows_the_first_reading_in_full()
 // stop after 11 (against 11 cm) or 5 (against 5).
 void tst_sonar_runs::inch_box_during_a_run()
 {
-    window_fixture fixture(scripted({100}));
+    window_fixture fixture(paced(scripted({100})));
     TForm1& form = fixture.form();
     QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("11"), .update_sonar = true}));
     QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));

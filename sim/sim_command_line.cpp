@@ -101,7 +101,8 @@ const std::vector<option_row>& option_table()
              c.port_name = "COM" + link.substr(3);
              return "";
          }},
-        {"--battery", "MV", "battery voltage in millivolts (7800)", int_into(&sim_options::battery_mv, 0, 65535)},
+        {"--battery", "MV", "battery voltage in millivolts, -32768 to 32767 (7800)",
+         int_into(&sim_options::battery_mv, -32768, 32767)},
         {"--front-wall", "CM", "distance from the model to the front wall (120)", cm_into(&sim_options::front_wall_cm)},
         {"--back-wall", "CM", "distance from the model to the back wall (80)", cm_into(&sim_options::back_wall_cm)},
         {"--front-port", "N", "input port 1 to 4 of the front sensor (1)", int_into(&sim_options::front_sensor_port, 1, 4, -1)},

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct sim_options {
-    int battery_mv = 7800;
+    int battery_mv = 7800;    // reported as a signed 16-bit number, so clamped to -32768 ... 32767
 
     // The model stands on a straight track between two walls (centimetres).
     double front_wall_cm = 120.0;

@@ -92,7 +92,9 @@ sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::ti
 sim_world::answer sim_world::battery() const
 {
     answer a;
-    put_le(a.data, static_cast<std::uint32_t>(std::clamp(options_.battery_mv, 0, 0xFFFF)), 2);
+    // The field is a signed 16-bit number: a brick may report a negative reading.
+    const int mv = std::clamp(options_.battery_mv, -32768, 32767);
+    put_le(a.data, static_cast<std::uint32_t>(mv), 2);
     return a;
 }
 

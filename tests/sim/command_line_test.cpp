@@ -37,6 +37,7 @@ TEST(command_line, values_land_in_their_fields)
     } cases[] = {
         {{"--port", "com7"}, [](auto& c) { return c.port_name == "COM7"; }},
         {{"--battery", "6500"}, [](auto& c) { return c.options.battery_mv == 6500; }},
+        {{"--battery", "-500"}, [](auto& c) { return c.options.battery_mv == -500; }},
         {{"--front-wall", "33.5", "--back-wall=0"},
          [](auto& c) { return c.options.front_wall_cm == 33.5 && c.options.back_wall_cm == 0; }},
         {{"--front-port", "4", "--back-port", "3"},
@@ -73,7 +74,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--port", "COM0"},
         {"--port", "COM256"},
         {"--battery", "7.8"},
-        {"--battery", "-1"},
+        {"--battery", "-32769"},
+        {"--battery", "32768"},
         {"--battery", ""},
         {"--front-wall", "far"},
         {"--front-port", "0"},

@@ -77,4 +77,17 @@ void withdraw(const std::string& link_path, const std::string& device)
         fs::remove(link_path, ec);
 }
 
+bool repoint(const std::string& link_path, const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    if (fs::read_symlink(link_path, ec) != fs::path(from) || ec)
+        return false;
+    return replace_link(link_path, to, ec);
+}
+
+std::string away_target(const std::string& link_path)
+{
+    return link_path + ".hung-up";
+}
+
 } // namespace port_link

@@ -2,6 +2,7 @@
 #include "sim_command_line.h"
 
 #include "port_link.h"
+#include "wire_time.h"
 
 #include <charconv>
 #include <cstdint>
@@ -39,6 +40,25 @@ bool readings_list(const std::string& text, std::vector<int>& values)
     }
     values = std::move(parsed);
     return true;
+}
+
+// "1280x190+0+610": four whole numbers in that shape.
+bool geometry_text(const std::string& text)
+{
+    int numbers = 0;
+    std::size_t digits = 0;
+    const char* separators = "x++";
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            continue;
+        }
+        if (digits == 0 || numbers >= 3 || c != separators[numbers])
+            return false;
+        ++numbers;
+        digits = 0;
+    }
+    return numbers == 3 && digits > 0;
 }
 
 // Sets the field from the value; an empty result means taken, else what was wrong.
@@ -130,6 +150,16 @@ const std::vector<option_row>& option_table()
         {"--stay-busy", nullptr, "the low-speed status always answers busy", switch_on(&sim_options::stay_busy)},
         {"--noise", "N", "send N random bytes after each reply (0)", int_into(&sim_options::stray_bytes, 0, 1000)},
         {"--garbage", nullptr, "send 1 to 30 random bytes instead of each reply", switch_on(&sim_options::garbage)},
+        {"--line-rate", "BAUD", "pace the line at BAUD, 10 bits a byte: a reply leaves after the wire time of"
+         " its telegram and itself (0: instant)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             int baud = 0;
+             if (!number_in(v, 0, wire_time::fastest_baud, baud) || (baud > 0 && baud < wire_time::slowest_baud))
+                 return "must be 0 (instant) or a baud rate from " + std::to_string(wire_time::slowest_baud) + " to "
+                     + std::to_string(wire_time::fastest_baud);
+             c.options.line_rate_baud = baud;
+             return "";
+         }},
         {"--seed", "N", "seed of the random bytes (1)",
          [](sim_command_line& c, const std::string& v) -> std::string {
              if (!number_in<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(), c.options.seed))
@@ -141,6 +171,18 @@ const std::vector<option_row>& option_table()
              if (v.empty())
                  return "must name a file";
              c.transcript_path = v;
+             return "";
+         }},
+        {"--view", nullptr, "open a window showing the track, a chart, the telegram log and live controls",
+         [](sim_command_line& c, const std::string&) -> std::string {
+             c.view = true;
+             return "";
+         }},
+        {"--geometry", "WxH+X+Y", "with --view: the window's size and place on the screen",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (!geometry_text(v))
+                 return "must be WIDTHxHEIGHT+X+Y, e.g. 1280x190+0+610";
+             c.view_geometry = v;
              return "";
          }},
         {"--help", nullptr, "show this text",
@@ -191,6 +233,8 @@ sim_command_line parse_command_line(int argc, const char* const* argv)
     }
     if (c.error.empty() && c.options.front_sensor_port == c.options.back_sensor_port)
         c.error = "--front-port and --back-port must name different ports";
+    if (c.error.empty() && !c.view_geometry.empty() && !c.view)
+        c.error = "--geometry places the window of --view; give --view too";
     return c;
 }
 

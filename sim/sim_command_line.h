@@ -10,6 +10,8 @@ struct sim_command_line {
     sim_options options;
     std::string port_name;       // "COM7"; empty: the pty is not published
     std::string transcript_path; // every telegram received, in hex with a time stamp
+    bool view = false;           // open the window that shows the world
+    std::string view_geometry;   // where the window goes, "WxH+X+Y"; empty: where it likes
     bool help = false;
     std::string error;           // set when an option or its value is bad
 };

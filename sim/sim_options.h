@@ -32,6 +32,7 @@ struct sim_options {
     bool stay_busy = false;       // the low-speed status stays busy
     int stray_bytes = 0;          // bytes of noise sent after each reply
     bool garbage = false;         // replies are random bytes
+    int line_rate_baud = 0;       // > 0: every exchange takes its wire time at this rate (10 bits a byte)
     std::uint32_t seed = 1;       // for garbage and noise
 
     // Keep every telegram in memory for transcript(); a long practice

@@ -180,9 +180,24 @@ void sim_world::set_readings(int input_port, std::vector<int> readings)
     rewire();
 }
 
+sim_motor& sim_world::drive_motor()
+{
+    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)];
+}
+
 int sim_world::block_tacho_count(clock::time_point now)
 {
-    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].state(now).block_tacho_count;
+    return drive_motor().state(now).block_tacho_count;
+}
+
+sim_motor::output_state sim_world::drive_motor_state(clock::time_point now)
+{
+    return drive_motor().state(now);
+}
+
+double sim_world::drive_motor_degrees(clock::time_point now)
+{
+    return drive_motor().travel_counts(now);
 }
 
 void sim_world::set_block_tacho_count(int output_port, int count, clock::time_point now)
@@ -201,7 +216,7 @@ int sim_world::motor_power(int output_port) const
 
 double sim_world::travel_cm(clock::time_point now)
 {
-    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].travel_counts(now) * cm_per_count;
+    return drive_motor().travel_counts(now) * cm_per_count;
 }
 
 int sim_world::distance_cm(int input_port, clock::time_point now)
@@ -213,5 +228,8 @@ int sim_world::distance_cm(int input_port, clock::time_point now)
         cm = options_.back_wall_cm + travel_cm(now);
     else
         return -1;
-    return static_cast<int>(std::clamp(std::floor(cm), 0.0, 255.0));
+    // A wall set to a whole distance from a model that has moved must still
+    // read that whole distance, whatever the rounding of the sum.
+    constexpr double rounding_slack = 1e-9;
+    return static_cast<int>(std::clamp(std::floor(cm + rounding_slack), 0.0, 255.0));
 }

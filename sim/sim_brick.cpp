@@ -72,12 +72,6 @@ sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_poin
 void sim_brick::impl::record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted,
                              clock::time_point now)
 {
-    // Only a reading that reached the line whole counts as given.
-    if (!options.garbage && sent.size() >= reply.size())
-        if (const auto r = telegram_meaning::reading_of(telegram, sent); r && r->input_port < sim_world::input_ports)
-            last_readings[r->input_port] = {r->cm, now};
-    if (!exchange_observer)
-        return;
     sim_exchange e;
     e.number = static_cast<std::uint64_t>(telegram_count);
     e.received = now;
@@ -91,7 +85,10 @@ void sim_brick::impl::record(const bytes& telegram, const bytes& reply, const by
     e.sent_count = sent.size();
     e.muted = muted;
     e.garbage = options.garbage && !sent.empty();
-    exchange_observer(e);
+    if (const auto r = telegram_meaning::reading_given(e); r && r->input_port < sim_world::input_ports)
+        last_readings[r->input_port] = {r->cm, now};
+    if (exchange_observer)
+        exchange_observer(e);
 }
 
 sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(options)))
@@ -278,6 +275,11 @@ double sim_brick::travel_cm()
 int sim_brick::distance_cm(int sensor_port)
 {
     return locked([&](impl& d) { return d.world.distance_cm(sensor_port, clock::now()); });
+}
+
+sim_brick::clock::time_point sim_brick::started() const
+{
+    return d_->started;
 }
 
 void sim_brick::look(sim_snapshot& into)

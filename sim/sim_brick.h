@@ -67,6 +67,8 @@ public:
     // Whole centimetres the sensor on that input port sees; -1 when none sits there.
     int distance_cm(int sensor_port);
 
+    // When the brick began; fixed, so asking never takes the lock.
+    clock::time_point started() const;
     // Fills the world's part of a snapshot (everything but the line) as it is now.
     void look(sim_snapshot& into);
 

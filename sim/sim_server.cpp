@@ -117,7 +117,8 @@ struct sim_server::impl {
     port_link::result publish(const std::string& com_name);
     void publish_snapshot_when_due();
     // Runs f on the serving thread (at once when none serves); waits for it when asked.
-    void on_serving_thread(std::function<void(impl&)> f, bool wait);
+    // Its turn in the order of requests is returned.
+    std::uint64_t on_serving_thread(std::function<void(impl&)> f, bool wait);
     void wake() const;
 
     sim_brick brick;
@@ -133,7 +134,9 @@ struct sim_server::impl {
     // poster never holds up the line.
     std::mutex mailbox_mutex;
     std::vector<std::function<void(impl&)>> mailbox;
-    bool serving = false; // under mailbox_mutex
+    bool serving = false;         // under mailbox_mutex
+    std::uint64_t requested = 0;  // under mailbox_mutex
+    std::atomic<std::uint64_t> done_requests{0};
     int wake_fd = -1;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -157,29 +160,35 @@ void sim_server::impl::wake() const
     [[maybe_unused]] const ssize_t n = ::write(wake_fd, &one, sizeof one);
 }
 
-void sim_server::impl::on_serving_thread(std::function<void(impl&)> f, bool wait)
+std::uint64_t sim_server::impl::on_serving_thread(std::function<void(impl&)> f, bool wait)
 {
     std::unique_lock lock(mailbox_mutex);
+    const std::uint64_t turn = ++requested;
+    const auto counted = [this, f = std::move(f)](impl& d) {
+        f(d);
+        done_requests.fetch_add(1);
+    };
     if (!serving || std::this_thread::get_id() == serving_id.load()) {
         lock.unlock();
-        f(*this);
-        return;
+        counted(*this);
+        return turn;
     }
     if (!wait) {
-        mailbox.push_back(std::move(f));
+        mailbox.push_back(counted);
         lock.unlock();
         wake();
-        return;
+        return turn;
     }
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    mailbox.push_back([f = std::move(f), done](impl& d) {
-        f(d);
+    mailbox.push_back([counted, done](impl& d) {
+        counted(d);
         done->set_value();
     });
     lock.unlock();
     wake();
     finished.wait();
+    return turn;
 }
 
 void sim_server::impl::take_requests()
@@ -352,6 +361,7 @@ void sim_server::impl::publish_snapshot_when_due()
     s.device = device;
     s.link_path = link_path;
     s.exchanges_dropped = watch->exchanges_dropped();
+    s.changes_done = done_requests.load();
     watch->publish_snapshot();
     next_snapshot = now + snapshot_period;
 }
@@ -405,9 +415,9 @@ sim_brick& sim_server::brick()
     return d_->brick;
 }
 
-void sim_server::change(std::function<void(sim_brick&)> f)
+std::uint64_t sim_server::change(std::function<void(sim_brick&)> f)
 {
-    d_->on_serving_thread([f = std::move(f)](impl& d) { f(d.brick); }, false);
+    return d_->on_serving_thread([f = std::move(f)](impl& d) { f(d.brick); }, false);
 }
 
 port_link::result sim_server::publish_as(const std::string& com_name)
@@ -417,14 +427,14 @@ port_link::result sim_server::publish_as(const std::string& com_name)
     return r;
 }
 
-void sim_server::hang_up()
+std::uint64_t sim_server::hang_up()
 {
-    d_->on_serving_thread([](impl& d) { d.hang_up_line(); }, true);
+    return d_->on_serving_thread([](impl& d) { d.hang_up_line(); }, true);
 }
 
-void sim_server::come_back()
+std::uint64_t sim_server::come_back()
 {
-    d_->on_serving_thread([](impl& d) { d.bring_line_back(); }, true);
+    return d_->on_serving_thread([](impl& d) { d.bring_line_back(); }, true);
 }
 
 bool sim_server::line_up() const

@@ -26,18 +26,21 @@ public:
     // The brick itself, for callers that may wait on its lock (tests, the program).
     sim_brick& brick();
     // Changes the brick on the serving thread, soon; returns at once. The
-    // caller never takes a lock the server waits on: for a viewer.
-    void change(std::function<void(sim_brick&)> f);
+    // caller never takes a lock the server waits on: for a viewer. The number
+    // returned is the change's turn: a snapshot whose changes_done reaches it
+    // shows the brick after the change.
+    std::uint64_t change(std::function<void(sim_brick&)> f);
 
     // Publishes the line as com_name ("COM2") in the ports directory, again
     // on every fresh line, withdrawn by stop().
     port_link::result publish_as(const std::string& com_name);
     // The line drops, as when an adapter is unplugged: the client's device
     // fails, the COM name leads nowhere, the world goes on.
-    void hang_up();
+    // Returns once done, with its turn as change() gives it; so does come_back().
+    std::uint64_t hang_up();
     // A fresh pseudo-terminal serves the same world and the COM name points
     // at it. On a line that is up, the old one drops at the same moment.
-    void come_back();
+    std::uint64_t come_back();
     bool line_up() const;
 
     // Starts handing snapshots (about every snapshot_period) and every

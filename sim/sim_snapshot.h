@@ -48,4 +48,5 @@ struct sim_snapshot {
     std::string device;    // the pseudo-terminal serving now; empty while hung up
     std::string link_path; // the COM link that leads to it; empty when not published
     std::uint64_t exchanges_dropped = 0; // not handed to the viewer: it fell behind
+    std::uint64_t changes_done = 0;      // requests to the server carried out so far
 };

@@ -134,10 +134,28 @@ std::string command_words(std::uint8_t command, byte_span p)
     }
 }
 
+bool known_command(std::uint8_t command)
+{
+    switch (command) {
+    case cmd_battery: case cmd_play_tone: case cmd_set_output_state: case cmd_reset_motor_position:
+    case cmd_get_output_state: case cmd_set_input_mode: case cmd_ls_write: case cmd_ls_status: case cmd_ls_read:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool wants_reply_normally(std::uint8_t command)
 {
     return command == cmd_battery || command == cmd_get_output_state || command == cmd_ls_status
         || command == cmd_ls_read;
+}
+
+// The telegram a plain status reply answers, in words.
+std::string asked_words(byte_span telegram, std::uint8_t command)
+{
+    const std::string asked = telegram.size() >= 4 ? command_words(command, telegram.subspan(4)) : "";
+    return asked.empty() ? "command " + hex_byte(command) : asked;
 }
 
 // What the reply says, judged against the telegram it answers.
@@ -153,10 +171,8 @@ std::string reply_words(byte_span telegram, byte_span reply)
         return sensor_name(port) + " busy";
     if (command == cmd_ls_read && status == status_pending)
         return "read " + sensor_name(port) + " → busy";
-    if (status != status_ok) {
-        const std::string asked = telegram.size() >= 4 ? command_words(command, telegram.subspan(4)) : "";
-        return (asked.empty() ? "command " + hex_byte(command) : asked) + ": " + status_name(status);
-    }
+    if (status != status_ok)
+        return asked_words(telegram, command) + ": " + status_name(status);
     if (command == cmd_battery && data.size() >= 2)
         return "battery " + std::to_string(static_cast<std::int16_t>(data[0] | (data[1] << 8))) + " mV";
     if (command == cmd_get_output_state && data.size() >= 22)
@@ -166,7 +182,7 @@ std::string reply_words(byte_span telegram, byte_span reply)
         return sensor_name(port) + " ready, " + plural(static_cast<std::int8_t>(data[0]), "byte") + " waiting";
     if (command == cmd_ls_read && data.size() >= 2)
         return "read " + sensor_name(port) + " → " + (data[0] ? std::to_string(data[1]) : "nothing");
-    return "command " + hex_byte(command) + ": ok";
+    return asked_words(telegram, command) + ": ok";
 }
 
 } // namespace
@@ -186,7 +202,7 @@ std::string of_telegram(byte_span telegram)
     if (text.empty())
         return "short telegram for command " + hex_byte(command);
     const bool reply_wanted = !(kind & no_reply_bit);
-    if (reply_wanted != wants_reply_normally(command))
+    if (known_command(command) && reply_wanted != wants_reply_normally(command))
         text += reply_wanted ? ", reply wanted" : ", no reply wanted";
     return text;
 }
@@ -212,6 +228,13 @@ std::optional<reading> reading_of(byte_span telegram, byte_span reply)
     if (reply.size() < 7 || reply[2] != kind_reply || reply[3] != cmd_ls_read || reply[4] != status_ok || reply[5] == 0)
         return std::nullopt;
     return reading{telegram[4], reply[6]};
+}
+
+std::optional<reading> reading_given(const sim_exchange& e)
+{
+    if (e.muted || e.garbage || e.sent_count < e.reply.size())
+        return std::nullopt;
+    return reading_of(e.telegram, e.sent);
 }
 
 std::optional<power_setting> power_of(byte_span telegram)

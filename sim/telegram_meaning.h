@@ -25,6 +25,8 @@ struct reading {
 };
 // The distance a whole low-speed read reply carries, for the port the telegram asked.
 std::optional<reading> reading_of(byte_span telegram, byte_span reply);
+// The distance an exchange gave the client: only a reply that went on the line whole.
+std::optional<reading> reading_given(const sim_exchange& exchange);
 
 struct power_setting {
     int output_port; // 0 = A

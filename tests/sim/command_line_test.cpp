@@ -27,6 +27,8 @@ TEST(command_line, defaults_make_a_quiet_track)
     EXPECT_EQ(c.options.front_sensor_port, 0);
     EXPECT_EQ(c.options.back_sensor_port, 1);
     EXPECT_EQ(c.options.motor_port, 0);
+    EXPECT_EQ(c.options.line_rate_baud, 0);
+    EXPECT_FALSE(c.view);
 }
 
 TEST(command_line, values_land_in_their_fields)
@@ -54,6 +56,10 @@ TEST(command_line, values_land_in_their_fields)
          [](auto& c) {
              return c.options.cut_replies_to == 0 && c.options.silent_after == 4 && c.options.hangup_after == 9;
          }},
+        {{"--line-rate", "19200"}, [](auto& c) { return c.options.line_rate_baud == 19200; }},
+        {{"--line-rate=0"}, [](auto& c) { return c.options.line_rate_baud == 0; }},
+        {{"--view", "--geometry", "1280x190+0+610"},
+         [](auto& c) { return c.view && c.view_geometry == "1280x190+0+610"; }},
         {{"--noise", "2", "--garbage", "--seed=4294967295"},
          [](auto& c) { return c.options.stray_bytes == 2 && c.options.garbage && c.options.seed == 4294967295u; }},
         {{"--transcript", "/tmp/t.txt"}, [](auto& c) { return c.transcript_path == "/tmp/t.txt"; }},
@@ -90,6 +96,14 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--seed", "-1"},
         {"--silent=yes"},
         {"--transcript", ""},
+        {"--line-rate", "299"},
+        {"--line-rate", "fast"},
+        {"--line-rate", "4000001"},
+        {"--view=yes"},
+        {"--view", "--geometry", "1280x190"},
+        {"--view", "--geometry", "1280x190+0+"},
+        {"--view", "--geometry", "x190+0+610"},
+        {"--geometry", "1280x190+0+610"}, // without --view
     };
     for (const auto& args : cases) {
         const sim_command_line parsed = parse(args);
@@ -103,6 +117,6 @@ TEST(command_line, help_names_every_option)
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",
-                             "--garbage", "--seed", "--transcript", "--help"})
+                             "--garbage", "--seed", "--transcript", "--line-rate", "--view", "--geometry", "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }

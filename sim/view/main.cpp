@@ -1,0 +1,68 @@
+// verimo-sim-view: serves the simulated brick as verimo-sim does, with a
+// window that shows its world. verimo-sim --view becomes this program.
+#include "ending_signals.h"
+#include "sim_command_line.h"
+#include "sim_service.h"
+#include "sim_view.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "WxH+X+Y", checked by the command line already.
+QRect geometry_of(const std::string& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(R"((\d+)x(\d+)\+(\d+)\+(\d+))").match(
+        QString::fromStdString(text));
+    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const sim_command_line c = parse_command_line(argc, argv);
+    if (!c.error.empty()) {
+        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
+        return 2;
+    }
+    if (c.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    // Before any thread starts, the toolkit's included, so none of them takes the signals.
+    const int ending_fd = ending_signals::watch();
+    if (ending_fd < 0) {
+        std::fprintf(stderr, "verimo-sim: cannot watch for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    sim_service service(c);
+    if (!service.error().empty()) {
+        std::fprintf(stderr, "verimo-sim: %s\n", service.error().c_str());
+        return 1;
+    }
+    for (const QString& line : QString::fromStdString(service.banner()).split('\n', Qt::SkipEmptyParts))
+        std::printf("verimo-sim: %s\n", qPrintable(line));
+    std::fflush(stdout);
+
+    sim_view view(service.server());
+    if (!c.port_name.empty())
+        view.setWindowTitle(QString("verimo-sim: the simulated brick on %1").arg(QString::fromStdString(c.port_name)));
+    if (!c.view_geometry.empty())
+        view.setGeometry(geometry_of(c.view_geometry));
+    view.show();
+
+    QSocketNotifier ending(ending_fd, QSocketNotifier::Read);
+    QObject::connect(&ending, &QSocketNotifier::activated, &app, [&] {
+        ending_signals::take(ending_fd);
+        app.quit();
+    });
+    return app.exec();
+}

@@ -1,0 +1,117 @@
+// One frame: the exchanges since the last frame go to the log and the chart,
+// the newest snapshot to the track, the chart and the controls.
+#include "sim_view.h"
+
+#include "live_controls.h"
+#include "strip_chart.h"
+#include "telegram_log.h"
+#include "telegram_meaning.h"
+#include "track_view.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+
+namespace {
+
+QTableView* log_table_for(telegram_log* log)
+{
+    auto* table = new QTableView;
+    table->setObjectName("telegram_log");
+    table->setAccessibleName("Telegram log");
+    table->setModel(log);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(telegram_log::time_column, 62);
+    table->setColumnWidth(telegram_log::direction_column, 78);
+    table->setColumnWidth(telegram_log::meaning_column, 250);
+    return table;
+}
+
+} // namespace
+
+sim_view::sim_view(sim_server& server, QWidget* parent)
+    : QWidget(parent),
+      watch_(server.watch()),
+      track_(new track_view),
+      chart_(new strip_chart),
+      log_(new telegram_log(server.brick().started(), this)),
+      log_table_(log_table_for(log_)),
+      controls_(new live_controls(server))
+{
+    setWindowTitle("verimo-sim: the simulated brick's world");
+    auto* world = new QSplitter(Qt::Vertical);
+    world->addWidget(track_);
+    world->addWidget(chart_);
+    world->setStretchFactor(0, 2);
+    world->setStretchFactor(1, 3);
+    auto* controls_area = new QScrollArea;
+    controls_area->setWidget(controls_);
+    controls_area->setWidgetResizable(true);
+    controls_area->setFrameShape(QFrame::NoFrame);
+    auto* panes = new QSplitter(Qt::Horizontal);
+    panes->addWidget(world);
+    panes->addWidget(log_table_);
+    panes->addWidget(controls_area);
+    panes->setStretchFactor(0, 5);
+    panes->setStretchFactor(1, 4);
+    panes->setStretchFactor(2, 0);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(panes);
+
+    connect(track_, &track_view::wall_dragged, this, [this](track_view::wall w, double cm) {
+        controls_->change([w, cm](sim_brick& b) {
+            if (w == track_view::wall::front)
+                b.set_front_wall(cm);
+            else
+                b.set_back_wall(cm);
+        });
+    });
+    frames_.setInterval(frame_period);
+    connect(&frames_, &QTimer::timeout, this, &sim_view::pull);
+    frames_.start();
+    resize(1280, 480);
+}
+
+sim_view::~sim_view() = default;
+
+void sim_view::take_exchanges()
+{
+    const sim_options& o = world_.options;
+    QScrollBar* scroll = log_table_->verticalScrollBar();
+    const bool at_end = scroll->value() == scroll->maximum();
+    watch_->take_exchanges([&](const sim_exchange& e) {
+        log_->add(e);
+        if (const auto power = telegram_meaning::power_of(e.telegram); power && power->output_port == o.motor_port)
+            chart_->add_power(e.received, power->power);
+        if (const auto r = telegram_meaning::reading_given(e))
+            if (r->input_port == o.front_sensor_port || r->input_port == o.back_sensor_port)
+                chart_->add_reading(r->input_port == o.front_sensor_port, e.replied, r->cm);
+    });
+    log_->add_done();
+    if (at_end)
+        log_table_->scrollToBottom();
+}
+
+void sim_view::pull()
+{
+    // The snapshot first: the exchanges are placed by its ports.
+    const bool fresh = watch_->take_snapshot();
+    if (fresh)
+        world_ = watch_->snapshot();
+    take_exchanges();
+    if (!fresh)
+        return;
+    track_->show_world(world_);
+    chart_->add_sample(world_.taken, world_.front_wall_at_cm - world_.model_at_cm,
+                       world_.model_at_cm - world_.back_wall_at_cm);
+    chart_->set_now(world_.taken);
+    controls_->show_world(world_);
+}

@@ -6,9 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -34,6 +32,7 @@ QDoubleSpinBox* distance_box(const char* object_name, const QString& accessible)
     box->setDecimals(1);
     box->setSuffix(" cm");
     box->setKeyboardTracking(false); // a typed distance counts once it is entered
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance("10000.0 cm") + 36);
     box->setToolTip("Distance from the model's sensor to the wall; the wall moves there at once.");
     return box;
 }
@@ -45,6 +44,7 @@ QSpinBox* byte_count_box(const char* object_name, const QString& accessible, int
     box->setValue(start);
     box->setSuffix(" bytes");
     box->setKeyboardTracking(false);
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance("64 bytes") + 36);
     return box;
 }
 
@@ -70,14 +70,16 @@ live_controls::live_controls(sim_server& server, QWidget* parent) : QWidget(pare
     line_ = named(new QLabel, "line_state", "Line");
     line_->setWordWrap(true);
     line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* boxes = new QHBoxLayout;
-    boxes->addWidget(make_world_box());
-    boxes->addWidget(make_fault_box());
+    // World on the left, faults on the right, one row each: it fits a low strip.
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
+    add_world_controls(grid);
+    add_fault_controls(grid);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     layout->addWidget(line_);
-    layout->addLayout(boxes);
+    layout->addLayout(grid);
     layout->addStretch();
 }
 
@@ -86,26 +88,28 @@ void live_controls::change(std::function<void(sim_brick&)> f)
     last_change_ = server_.change(std::move(f));
 }
 
-QWidget* live_controls::make_world_box()
+void live_controls::add_world_controls(QGridLayout* grid)
 {
-    auto* box = new QGroupBox("World");
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(6, 2, 6, 2);
-    form->setVerticalSpacing(2);
     front_wall_ = distance_box("front_wall", "Front wall distance");
     back_wall_ = distance_box("back_wall", "Back wall distance");
     battery_ = named(new QSpinBox, "battery", "Battery");
     battery_->setRange(-32768, 32767);
     battery_->setSuffix(" mV");
     battery_->setKeyboardTracking(false);
+    battery_->setMaximumWidth(battery_->fontMetrics().horizontalAdvance("-32768 mV") + 36);
     line_rate_ = named(new QComboBox, "line_rate", "Line rate");
     for (int baud : offered_rates)
         line_rate_->addItem(rate_text(baud), baud);
     line_rate_->setToolTip("Each reply leaves after the wire time of its telegram and itself, 10 bits a byte.");
-    form->addRow("&Front wall:", front_wall_);
-    form->addRow("&Back wall:", back_wall_);
-    form->addRow("B&attery:", battery_);
-    form->addRow("&Line rate:", line_rate_);
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"&Front wall:", front_wall_}, {"&Back wall:", back_wall_}, {"B&attery:", battery_}, {"&Line rate:", line_rate_}};
+    int row = 0;
+    for (const auto& [text, control] : rows) {
+        auto* label = new QLabel(text);
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row++, 1);
+    }
 
     connect(front_wall_, &QDoubleSpinBox::valueChanged, this,
             [this](double cm) { change([cm](sim_brick& b) { b.set_front_wall(cm); }); });
@@ -117,7 +121,6 @@ QWidget* live_controls::make_world_box()
         const int baud = line_rate_->itemData(index).toInt();
         change([baud](sim_brick& b) { b.set_line_rate(baud); });
     });
-    return box;
 }
 
 void live_controls::connect_count(QCheckBox* box, QSpinBox* count, std::function<void(sim_brick&, int)> set, int off)
@@ -133,31 +136,33 @@ void live_controls::connect_count(QCheckBox* box, QSpinBox* count, std::function
     });
 }
 
-QWidget* live_controls::make_fault_box()
+void live_controls::add_fault_controls(QGridLayout* grid)
 {
-    auto* box = new QGroupBox("Faults");
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 2);
-    grid->setVerticalSpacing(2);
-    mute_ = named(new QCheckBox("&Mute replies (telegrams still act)"), "mute_replies", "Mute replies");
-    busy_ = named(new QCheckBox("Sensor &busy (status stays busy)"), "busy_sensor", "Sensor busy");
+    mute_ = named(new QCheckBox("&Mute replies"), "mute_replies", "Mute replies");
+    mute_->setToolTip("The brick carries out every telegram but sends no reply.");
+    busy_ = named(new QCheckBox("Sensor &busy"), "busy_sensor", "Sensor busy");
+    busy_->setToolTip("The low-speed status of every sensor answers busy.");
     cut_ = named(new QCheckBox("&Cut replies to"), "cut_replies", "Cut replies");
     cut_bytes_ = byte_count_box("cut_bytes", "Bytes left of each reply", 0, 3);
+    cut_->setToolTip("Every reply loses all but its first bytes.");
     noise_ = named(new QCheckBox("&Noise after replies"), "noise", "Noise after replies");
     noise_bytes_ = byte_count_box("noise_bytes", "Noise bytes after each reply", 1, 3);
+    noise_->setToolTip("Random bytes follow every reply.");
     hung_up_ = named(new QCheckBox("Line &hung up"), "hung_up", "Line hung up");
     hung_up_->setToolTip("As an unplugged adapter: the remote's port fails and the COM name leads nowhere. "
                          "Clear it and a fresh line serves the same world under the same COM name.");
     hang_up_and_come_back_ = named(new QPushButton("Hang up and come bac&k"), "hang_up_and_come_back",
                                    "Hang up and come back");
-    grid->addWidget(mute_, 0, 0, 1, 2);
-    grid->addWidget(busy_, 1, 0, 1, 2);
-    grid->addWidget(cut_, 2, 0);
-    grid->addWidget(cut_bytes_, 2, 1);
-    grid->addWidget(noise_, 3, 0);
-    grid->addWidget(noise_bytes_, 3, 1);
-    grid->addWidget(hung_up_, 4, 0);
-    grid->addWidget(hang_up_and_come_back_, 4, 1);
+    hang_up_and_come_back_->setToolTip("The line drops and a fresh one serves the same world at once, under the "
+                                       "same COM name: the remote must connect again.");
+    grid->addWidget(mute_, 0, 2, 1, 2);
+    grid->addWidget(busy_, 1, 2, 1, 2);
+    grid->addWidget(cut_, 2, 2);
+    grid->addWidget(cut_bytes_, 2, 3);
+    grid->addWidget(noise_, 3, 2);
+    grid->addWidget(noise_bytes_, 3, 3);
+    grid->addWidget(hung_up_, 4, 0, 1, 2);
+    grid->addWidget(hang_up_and_come_back_, 4, 2, 1, 2);
 
     connect(mute_, &QCheckBox::toggled, this, [this](bool on) { change([on](sim_brick& b) { b.set_silent(on); }); });
     connect(busy_, &QCheckBox::toggled, this,
@@ -167,7 +172,6 @@ QWidget* live_controls::make_fault_box()
     connect(hung_up_, &QCheckBox::toggled, this,
             [this](bool on) { last_change_ = on ? server_.hang_up() : server_.come_back(); });
     connect(hang_up_and_come_back_, &QPushButton::clicked, this, [this] { last_change_ = server_.come_back(); });
-    return box;
 }
 
 void live_controls::choose_line_rate(int baud)
@@ -182,14 +186,11 @@ void live_controls::choose_line_rate(int baud)
 
 void live_controls::show_world(const sim_snapshot& s)
 {
-    const QString com = s.link_path.empty() ? QString() : QString::fromStdString(s.link_path);
-    line_->setText(s.line_up ? QString("Serving on %1%2 · %3 telegrams")
-                                   .arg(QString::fromStdString(s.device))
-                                   .arg(com.isEmpty() ? QString() : " (" + com + ")")
-                                   .arg(s.telegrams)
-                             : QString("Line hung up%1 · %2 telegrams")
-                                   .arg(com.isEmpty() ? QString() : ": " + com + " leads nowhere")
-                                   .arg(s.telegrams));
+    // The COM name is the link's own name: ".../ports/com2" serves COM2.
+    const QString com = QString::fromStdString(s.link_path).section('/', -1).toUpper();
+    const QString where = s.line_up ? (com.isEmpty() ? QString() : com + " → ") + QString::fromStdString(s.device)
+                                    : "Line hung up" + (com.isEmpty() ? QString() : ": " + com + " leads nowhere");
+    line_->setText(where + QString(" · %1 telegrams").arg(s.telegrams));
     // A change still on its way would be undone by an older picture of the brick.
     if (s.changes_done < last_change_)
         return;

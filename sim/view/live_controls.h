@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -27,8 +28,8 @@ public:
     void change(std::function<void(sim_brick&)> f);
 
 private:
-    QWidget* make_world_box();
-    QWidget* make_fault_box();
+    void add_world_controls(QGridLayout* grid);
+    void add_fault_controls(QGridLayout* grid);
     // A check box with a byte count beside it: checked sends the count, clear sends off.
     void connect_count(QCheckBox* box, QSpinBox* count, std::function<void(sim_brick&, int)> set, int off);
     void choose_line_rate(int baud);

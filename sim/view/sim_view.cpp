@@ -9,6 +9,8 @@
 #include "track_view.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
+#include <QResizeEvent>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,9 +30,10 @@ QTableView* log_table_for(telegram_log* log)
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
     table->horizontalHeader()->setStretchLastSection(true);
-    table->setColumnWidth(telegram_log::time_column, 62);
-    table->setColumnWidth(telegram_log::direction_column, 78);
-    table->setColumnWidth(telegram_log::meaning_column, 250);
+    const QFontMetrics m = table->fontMetrics();
+    table->setColumnWidth(telegram_log::time_column, m.horizontalAdvance("0000.000") + 10);
+    table->setColumnWidth(telegram_log::direction_column, m.horizontalAdvance("← brick") + 10);
+    table->setColumnWidth(telegram_log::meaning_column, m.horizontalAdvance("output A: power 100, running, block count 12345"));
     return table;
 }
 
@@ -46,22 +49,24 @@ sim_view::sim_view(sim_server& server, QWidget* parent)
       controls_(new live_controls(server))
 {
     setWindowTitle("verimo-sim: the simulated brick's world");
-    auto* world = new QSplitter(Qt::Vertical);
-    world->addWidget(track_);
-    world->addWidget(chart_);
-    world->setStretchFactor(0, 2);
-    world->setStretchFactor(1, 3);
+    world_panes_ = new QSplitter(Qt::Vertical);
+    world_panes_->addWidget(track_);
+    world_panes_->addWidget(chart_);
     auto* controls_area = new QScrollArea;
     controls_area->setWidget(controls_);
     controls_area->setWidgetResizable(true);
     controls_area->setFrameShape(QFrame::NoFrame);
     auto* panes = new QSplitter(Qt::Horizontal);
-    panes->addWidget(world);
+    panes->addWidget(world_panes_);
     panes->addWidget(log_table_);
     panes->addWidget(controls_area);
     panes->setStretchFactor(0, 5);
     panes->setStretchFactor(1, 4);
     panes->setStretchFactor(2, 0);
+    // The controls take what they need; the world and the log share the rest.
+    const int controls_width = controls_->sizeHint().width() + 4;
+    controls_area->setMinimumWidth(controls_width);
+    panes->setSizes({5500, 3300, controls_width});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(panes);
@@ -81,6 +86,15 @@ sim_view::sim_view(sim_server& server, QWidget* parent)
 }
 
 sim_view::~sim_view() = default;
+
+void sim_view::resizeEvent(QResizeEvent* e)
+{
+    // The track needs little height; in a low strip of the screen the chart
+    // keeps the most of it.
+    const int track = std::clamp(height() * 2 / 5, 76, 200);
+    world_panes_->setSizes({track, std::max(height() - track, 1)});
+    QWidget::resizeEvent(e);
+}
 
 void sim_view::take_exchanges()
 {

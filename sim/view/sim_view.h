@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+class QSplitter;
 class QTableView;
 class live_controls;
 class strip_chart;
@@ -36,12 +37,16 @@ public:
     QTableView* log_table() const { return log_table_; }
     live_controls* controls() const { return controls_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void take_exchanges();
 
     std::shared_ptr<sim_watch> watch_;
     sim_snapshot world_; // the newest snapshot taken
     QTimer frames_;
+    QSplitter* world_panes_;
     track_view* track_;
     strip_chart* chart_;
     telegram_log* log_;

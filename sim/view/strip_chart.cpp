@@ -14,8 +14,6 @@
 namespace {
 
 constexpr double left_px = 40;
-constexpr double right_px = 84;
-constexpr double gap_px = 8;
 
 QColor ink() { return {40, 40, 46}; }
 QColor faint() { return {200, 200, 196}; }
@@ -73,9 +71,15 @@ void strip_chart::set_now(clock::time_point now)
     update();
 }
 
+double strip_chart::right_margin() const
+{
+    // Room for the widest name at a line's end.
+    return QFontMetricsF(font()).horizontalAdvance("front 255.0 cm") + 8;
+}
+
 double strip_chart::x_of(clock::time_point at) const
 {
-    const double plot_w = width() - left_px - right_px;
+    const double plot_w = width() - left_px - right_margin();
     const double age = std::chrono::duration<double>(now_ - at).count();
     const double span_s = std::chrono::duration<double>(span).count();
     return left_px + plot_w * std::clamp(1.0 - age / span_s, 0.0, 1.0);
@@ -101,11 +105,12 @@ void strip_chart::paintEvent(QPaintEvent*)
     const double axis_h = m.height() + 4;
     const double plot_top = 4;
     const double plot_bottom = height() - axis_h;
-    const double plot_h = plot_bottom - plot_top - gap_px;
+    // The bands stand a line of text apart, so their scales never touch.
+    const double gap = m.height();
+    const double plot_h = plot_bottom - plot_top - gap;
     const double distance_h = plot_h * 0.66;
-    const QRectF distance_area(left_px, plot_top, width() - left_px - right_px, distance_h);
-    const QRectF power_area(left_px, plot_top + distance_h + gap_px, distance_area.width(),
-                            plot_h - distance_h);
+    const QRectF distance_area(left_px, plot_top, width() - left_px - right_margin(), distance_h);
+    const QRectF power_area(left_px, plot_top + distance_h + gap, distance_area.width(), plot_h - distance_h);
     paint_distances(p, {distance_area, 0, distance_top()});
     paint_power(p, {power_area, -100, 100});
     paint_time_axis(p, plot_bottom);
@@ -120,7 +125,8 @@ void strip_chart::paint_time_axis(QPainter& p, double bottom) const
         const QString text = seconds_ago ? QString("-%1 s").arg(seconds_ago) : QString("now");
         p.drawLine(QPointF(x, bottom), QPointF(x, bottom + 3));
         const double w = m.horizontalAdvance(text);
-        p.drawText(QPointF(std::clamp(x - w / 2, 0.0, width() - w), bottom + 3 + m.ascent()), text);
+        // Clear of the power scale's numbers at the left.
+        p.drawText(QPointF(std::clamp(x - w / 2, left_px - 2, width() - w), bottom + 3 + m.ascent()), text);
     }
 }
 
@@ -139,7 +145,7 @@ void paint_frame(QPainter& p, const QRectF& area, const QString& title, std::ini
         p.drawText(QPointF(area.left() - m.horizontalAdvance(text) - 4, y + m.ascent() / 2 - 1), text);
     }
     p.setPen(QColor(110, 110, 116));
-    p.drawText(QPointF(area.left() + 4, area.top() + m.ascent()), title);
+    p.drawText(QPointF(area.left() + 4, area.top() + m.ascent()), m.elidedText(title, Qt::ElideRight, area.width() - 8));
 }
 
 // Names a line at the right end of its band, at its last value.
@@ -156,37 +162,50 @@ void paint_end_label(QPainter& p, const QRectF& area, double y, const QColor& co
 void strip_chart::paint_distances(QPainter& p, const panel& band) const
 {
     const auto y_of = [&band](double v) { return band.y_of(v); };
-    paint_frame(p, band.area, "distance to the wall (cm): lines true, dots the readings given",
+    paint_frame(p, band.area, "distance to the wall (cm)",
                 {{0, "0"}, {band.high / 2, QString::number(band.high / 2)}, {band.high, QString::number(band.high)}},
                 y_of);
-    const struct {
-        bool front;
-        QColor colour;
-        const char* name;
-    } sensors[] = {{true, view_colours::front(), "front"}, {false, view_colours::back(), "back"}};
-    double label_y[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        const auto& s = sensors[i];
+    const double row = QFontMetricsF(font()).height();
+    double front_label_y = 0;
+    for (bool front : {true, false}) {
+        const QColor colour = front ? view_colours::front() : view_colours::back();
         QPolygonF line;
         for (const sample& v : samples_)
-            line << QPointF(x_of(v.at), band.y_of(s.front ? v.front_cm : v.back_cm));
-        p.setPen(QPen(s.colour, 1.6));
+            line << QPointF(x_of(v.at), band.y_of(front ? v.front_cm : v.back_cm));
+        p.setPen(QPen(colour, 1.6));
         p.drawPolyline(line);
-        p.setPen(QPen(s.colour.darker(150), 1));
-        p.setBrush(s.colour.lighter(115));
-        for (const point& r : readings(s.front))
-            p.drawEllipse(QPointF(x_of(r.at), band.y_of(r.value)), 2.6, 2.6);
-        if (!samples_.empty()) {
-            const double cm = s.front ? samples_.back().front_cm : samples_.back().back_cm;
-            label_y[i] = band.y_of(cm);
-            // Two labels at the same height would hide each other.
-            if (i == 1 && std::abs(label_y[1] - label_y[0]) < QFontMetricsF(font()).height())
-                label_y[1] = label_y[0] + (label_y[1] >= label_y[0] ? 1 : -1) * QFontMetricsF(font()).height();
-            paint_end_label(p, band.area, label_y[i], s.colour,
-                            QString("%1 %2 cm").arg(s.name).arg(cm, 0, 'f', 1));
-        }
+        paint_readings(p, band, front, colour);
+        if (samples_.empty())
+            continue;
+        const double cm = front ? samples_.back().front_cm : samples_.back().back_cm;
+        double y = band.y_of(cm);
+        // Two names at one height would hide each other.
+        if (front)
+            front_label_y = y;
+        else if (std::abs(y - front_label_y) < row)
+            y = front_label_y + (y >= front_label_y ? row : -row);
+        paint_end_label(p, band.area, y, colour, QString("%1 %2 cm").arg(front ? "front" : "back").arg(cm, 0, 'f', 1));
     }
+}
+
+void strip_chart::paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const
+{
+    const std::deque<point>& points = readings(front);
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(colour.lighter(115));
+    for (const point& r : points)
+        p.drawEllipse(QPointF(x_of(r.at), band.y_of(r.value)), 2.6, 2.6);
     p.setBrush(Qt::NoBrush);
+    if (points.empty())
+        return;
+    // The newest dot says what it is.
+    const QFontMetricsF m(font());
+    const QString text = QString("read %1").arg(points.back().value);
+    const double x = x_of(points.back().at) - m.horizontalAdvance(text) - 4;
+    const double y = band.y_of(points.back().value) + (front ? -4 : m.ascent() + 2);
+    p.setPen(colour.darker(130));
+    p.drawText(QPointF(std::max(x, band.area.left()), std::clamp(y, band.area.top() + m.ascent(), band.area.bottom())),
+               text);
 }
 
 void strip_chart::paint_power(QPainter& p, const panel& band) const

@@ -47,10 +47,12 @@ protected:
 
 private:
     struct panel; // one band of the chart and its value range
+    double right_margin() const;
     double x_of(clock::time_point at) const;
     double distance_top() const;
     void paint_time_axis(QPainter& p, double bottom) const;
     void paint_distances(QPainter& p, const panel& band) const;
+    void paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const;
     void paint_power(QPainter& p, const panel& band) const;
 
     std::deque<sample> samples_;

@@ -31,12 +31,12 @@ telegram_log::telegram_log(sim_exchange::clock::time_point started, QObject* par
 
 void telegram_log::add(const sim_exchange& e)
 {
-    waiting_.push_back({{seconds_since(started_, e.received), "PC → brick",
+    waiting_.push_back({{seconds_since(started_, e.received), "→ brick",
                          QString::fromStdString(telegram_meaning::of_telegram(e.telegram)),
                          hex_of(e.telegram, e.telegram.size())},
                         true});
     if (!e.reply.empty())
-        waiting_.push_back({{seconds_since(started_, e.replied), "brick → PC",
+        waiting_.push_back({{seconds_since(started_, e.replied), "← brick",
                              QString::fromStdString(telegram_meaning::of_reply(e)), hex_of(e.sent, e.sent_count)},
                             false});
 }

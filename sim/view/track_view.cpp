@@ -153,13 +153,21 @@ void track_view::mouseReleaseEvent(QMouseEvent* e)
     update();
 }
 
+double track_view::text_rows_height() const
+{
+    // One row when the motor's text fits the width, else two.
+    const QFontMetricsF m(font());
+    const bool one_row = m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV")
+        <= width() - 8;
+    return m.height() * (one_row ? 1 : 2) + 2;
+}
+
 void track_view::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(250, 250, 246));
-    const double text_h = fontMetrics().height();
-    const double floor_y = height() - text_h - 4;
+    const double floor_y = height() - fontMetrics().height() - 6;
     paint_walls(p, floor_y);
     paint_model(p, floor_y);
     paint_texts(p);
@@ -168,7 +176,7 @@ void track_view::paintEvent(QPaintEvent*)
 
 void track_view::paint_walls(QPainter& p, double floor_y) const
 {
-    const double top = fontMetrics().height() + 4;
+    const double top = text_rows_height() + 2;
     const double front = x_of_wall(wall::front);
     const double back = x_of_wall(wall::back);
     p.setPen(QPen(view_colours::wall(), 2));
@@ -178,13 +186,16 @@ void track_view::paint_walls(QPainter& p, double floor_y) const
     p.drawRect(QRectF(front, top, wall_px, floor_y - top));
     p.drawRect(QRectF(back - wall_px, top, wall_px, floor_y - top));
 
+    // Each wall is named on the bottom row, at its own end of the track.
     const double front_cm = dragging_ == wall::front ? dragged_cm_ : front_distance();
     const double back_cm = dragging_ == wall::back ? dragged_cm_ : back_distance();
-    p.setPen(view_colours::wall());
     const QFontMetricsF m(font());
+    const double y = height() - m.descent() - 2;
+    p.setPen(view_colours::wall().darker(130));
     const QString front_text = "front wall " + cm_text(front_cm);
-    p.drawText(QPointF(front - 4 - m.horizontalAdvance(front_text), top + m.ascent()), front_text);
-    p.drawText(QPointF(back + 4, top + m.ascent()), "back wall " + cm_text(back_cm));
+    p.drawText(QPointF(std::min(front + wall_px, double(width()) - 2) - m.horizontalAdvance(front_text), y),
+               front_text);
+    p.drawText(QPointF(std::max(back - wall_px, 2.0), y), "back wall " + cm_text(back_cm));
 }
 
 void track_view::paint_beams(QPainter& p, double sensor_y) const
@@ -213,7 +224,11 @@ void track_view::paint_beams(QPainter& p, double sensor_y) const
         wedge.closeSubpath();
         p.fillPath(wedge, fill);
 
-        const QString text = b.reading.cm >= 0 ? "read " + QString::number(b.reading.cm) + " cm" : "no reading yet";
+        QString text = b.reading.cm >= 0 ? "read " + QString::number(b.reading.cm) + " cm" : "no reading yet";
+        // An old reading says so, or it would pass for what the sensor sees now.
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(world_.taken - b.reading.at);
+        if (b.reading.cm >= 0 && age.count() >= 1)
+            text += QString(", %1 s ago").arg(age.count());
         const double w = m.horizontalAdvance(text);
         const double mid = (b.from + b.to) / 2;
         const double x = std::clamp(mid - w / 2, 2.0, width() - w - 2);
@@ -225,9 +240,9 @@ void track_view::paint_beams(QPainter& p, double sensor_y) const
 
 void track_view::paint_model(QPainter& p, double floor_y) const
 {
-    const double top = fontMetrics().height() + 4;
+    const double top = text_rows_height() + 2;
     const double body_h = std::clamp((floor_y - top) * 0.3, 10.0, 28.0);
-    const double r = body_h * 0.45;
+    const double r = std::min(body_h * 0.45, (x_front_sensor() - x_back_sensor()) * 0.2);
     const double body_bottom = floor_y - r * 1.3;
     const double left = x_back_sensor();
     const double length = x_front_sensor() - left;
@@ -262,23 +277,22 @@ void track_view::paint_model(QPainter& p, double floor_y) const
 
 void track_view::paint_texts(QPainter& p) const
 {
-    const QFontMetricsF m(font());
     const sim_motor::output_state& motor = world_.motor;
-    const QString motor_text = QString("motor %1: power %2, %3, block count %4")
+    const QString motor_text = QString("motor %1: power %2, %3, block count %4 · battery %5 mV")
                                    .arg(QChar('A' + std::clamp(world_.options.motor_port, 0, 2)))
                                    .arg(motor.power)
                                    .arg(run_state_text(motor.run_state))
-                                   .arg(motor.block_tacho_count);
+                                   .arg(motor.block_tacho_count)
+                                   .arg(world_.options.battery_mv);
     p.setPen(QColor(30, 30, 36));
-    p.drawText(QPointF(4, m.ascent() + 1), motor_text + "     battery " + QString::number(world_.options.battery_mv)
-                                               + " mV");
+    p.drawText(QRectF(4, 1, width() - 8, text_rows_height()), Qt::TextWordWrap, motor_text);
     if (!world_.line_up) {
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
         p.setPen(view_colours::trouble());
-        const QString text = "line hung up";
-        p.drawText(QPointF(width() - QFontMetricsF(bold).horizontalAdvance(text) - 4, m.ascent() + 1), text);
+        p.drawText(QRectF(0, text_rows_height(), width() - 4, 2 * fontMetrics().height()), Qt::AlignRight,
+                   "line hung up");
         p.setFont(font());
     }
 }
@@ -296,9 +310,10 @@ void track_view::paint_scale(QPainter& p) const
     const QFontMetricsF m(font());
     const QString text = QString::number(cm) + " cm";
     const double bar = cm * scale;
+    // In the middle of the bottom row, between the walls' names.
     const double y = height() - m.height() / 2 - 2;
-    const double right = width() - margin_px;
-    const double left = right - bar;
+    const double left = (width() - bar + m.horizontalAdvance(text) + 6) / 2;
+    const double right = left + bar;
     p.setPen(QPen(QColor(60, 60, 60), 1));
     p.drawLine(QPointF(left, y), QPointF(right, y));
     p.drawLine(QPointF(left, y - 3), QPointF(left, y + 3));

@@ -56,6 +56,7 @@ private:
     double front_distance() const { return world_.front_wall_at_cm - world_.model_at_cm; }
     double back_distance() const { return world_.model_at_cm - world_.back_wall_at_cm; }
     double distance_at(wall w, double x) const;
+    double text_rows_height() const;
 
     void paint_walls(QPainter& p, double floor_y) const;
     void paint_beams(QPainter& p, double sensor_y) const;

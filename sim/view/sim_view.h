@@ -31,6 +31,8 @@ public:
     // Takes what the server handed over since the last frame and shows it.
     void pull();
 
+    // The newest snapshot the window took.
+    const sim_snapshot& world() const { return world_; }
     track_view* track() const { return track_; }
     strip_chart* chart() const { return chart_; }
     telegram_log* log() const { return log_; }

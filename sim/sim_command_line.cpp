@@ -185,6 +185,14 @@ const std::vector<option_row>& option_table()
              c.view_geometry = v;
              return "";
          }},
+        {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y whose inside is WxH, across the"
+         " screen and down to its bottom",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             if (!geometry_text(v))
+                 return "must be WIDTHxHEIGHT+X+Y, e.g. 805x412+223+178";
+             c.view_below = v;
+             return "";
+         }},
         {"--help", nullptr, "show this text",
          [](sim_command_line& c, const std::string&) -> std::string {
              c.help = true;
@@ -233,8 +241,8 @@ sim_command_line parse_command_line(int argc, const char* const* argv)
     }
     if (c.error.empty() && c.options.front_sensor_port == c.options.back_sensor_port)
         c.error = "--front-port and --back-port must name different ports";
-    if (c.error.empty() && !c.view_geometry.empty() && !c.view)
-        c.error = "--geometry places the window of --view; give --view too";
+    if (c.error.empty() && (!c.view_geometry.empty() || !c.view_below.empty()) && !c.view)
+        c.error = std::string(c.view_below.empty() ? "--geometry" : "--below") + " places the window of --view; give --view too";
     return c;
 }
 

@@ -12,6 +12,7 @@ struct sim_command_line {
     std::string transcript_path; // every telegram received, in hex with a time stamp
     bool view = false;           // open the window that shows the world
     std::string view_geometry;   // where the window goes, "WxH+X+Y"; empty: where it likes
+    std::string view_below;      // "WxH+X+Y" of a window to stand below, filling the rest of the screen
     bool help = false;
     std::string error;           // set when an option or its value is bad
 };

@@ -4,26 +4,15 @@
 #include "sim_command_line.h"
 #include "sim_service.h"
 #include "sim_view.h"
+#include "window_place.h"
 
 #include <QApplication>
-#include <QRegularExpression>
+#include <QTimer>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// "WxH+X+Y", checked by the command line already.
-QRect geometry_of(const std::string& text)
-{
-    const QRegularExpressionMatch m = QRegularExpression(R"((\d+)x(\d+)\+(\d+)\+(\d+))").match(
-        QString::fromStdString(text));
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,8 +45,14 @@ int main(int argc, char** argv)
     if (!c.port_name.empty())
         view.setWindowTitle(QString("verimo-sim: the simulated brick on %1").arg(QString::fromStdString(c.port_name)));
     if (!c.view_geometry.empty())
-        view.setGeometry(geometry_of(c.view_geometry));
+        view.setGeometry(window_place::parse(c.view_geometry));
+    const QRect remote = window_place::parse(c.view_below);
+    if (!c.view_below.empty())
+        window_place::below(view, remote);
     view.show();
+    // The window manager frames the window a moment after it shows.
+    if (!c.view_below.empty())
+        QTimer::singleShot(500, &view, [&view, remote] { window_place::below(view, remote); });
 
     QSocketNotifier ending(ending_fd, QSocketNotifier::Read);
     QObject::connect(&ending, &QSocketNotifier::activated, &app, [&] {

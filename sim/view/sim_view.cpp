@@ -89,10 +89,12 @@ sim_view::~sim_view() = default;
 
 void sim_view::resizeEvent(QResizeEvent* e)
 {
-    // The track needs little height; in a low strip of the screen the chart
-    // keeps the most of it.
+    // In a very low strip the track and the chart stand side by side; else
+    // the chart, which wants the height, goes under the track.
+    const bool low = height() < 180;
+    world_panes_->setOrientation(low ? Qt::Horizontal : Qt::Vertical);
     const int track = std::clamp(height() * 2 / 5, 76, 200);
-    world_panes_->setSizes({track, std::max(height() - track, 1)});
+    world_panes_->setSizes(low ? QList<int>{1, 1} : QList<int>{track, std::max(height() - track, 1)});
     QWidget::resizeEvent(e);
 }
 

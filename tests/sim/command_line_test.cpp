@@ -60,6 +60,7 @@ TEST(command_line, values_land_in_their_fields)
         {{"--line-rate=0"}, [](auto& c) { return c.options.line_rate_baud == 0; }},
         {{"--view", "--geometry", "1280x190+0+610"},
          [](auto& c) { return c.view && c.view_geometry == "1280x190+0+610"; }},
+        {{"--view", "--below=805x412+223+178"}, [](auto& c) { return c.view && c.view_below == "805x412+223+178"; }},
         {{"--noise", "2", "--garbage", "--seed=4294967295"},
          [](auto& c) { return c.options.stray_bytes == 2 && c.options.garbage && c.options.seed == 4294967295u; }},
         {{"--transcript", "/tmp/t.txt"}, [](auto& c) { return c.transcript_path == "/tmp/t.txt"; }},
@@ -104,6 +105,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--view", "--geometry", "1280x190+0+"},
         {"--view", "--geometry", "x190+0+610"},
         {"--geometry", "1280x190+0+610"}, // without --view
+        {"--below", "805x412+223+178"},
+        {"--view", "--below", "805x412"},
     };
     for (const auto& args : cases) {
         const sim_command_line parsed = parse(args);
@@ -117,6 +120,7 @@ TEST(command_line, help_names_every_option)
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",
-                             "--garbage", "--seed", "--transcript", "--line-rate", "--view", "--geometry", "--help"})
+                             "--garbage", "--seed", "--transcript", "--line-rate", "--view", "--geometry", "--below",
+                             "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }

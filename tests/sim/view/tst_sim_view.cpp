@@ -9,6 +9,7 @@
 #include "telegram_log.h"
 #include "temp_dir.h"
 #include "track_view.h"
+#include "window_place.h"
 #include "wire_time.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
@@ -115,6 +117,7 @@ private slots:
     void log_keeps_the_last_200_telegrams();
     void server_never_waits_for_the_window();
     void repaints_at_most_60_times_a_second();
+    void stands_below_the_remote_window();
 };
 
 void tst_sim_view::view_follows_the_world()
@@ -399,6 +402,20 @@ void tst_sim_view::repaints_at_most_60_times_a_second()
     w.client->send(output_state_telegram(0, 0));
     QVERIFY2(paints > 0, "the driving model was painted");
     QVERIFY2(paints <= 60 * seconds + 2, qPrintable(QString("%1 paints in %2 s").arg(paints).arg(seconds)));
+}
+
+void tst_sim_view::stands_below_the_remote_window()
+{
+    watched_world w;
+    const QRect screen = w.view->screen()->availableGeometry();
+    const QRect remote(screen.left() + 20, screen.top() + 10, screen.width() / 2, screen.height() / 2);
+    window_place::below(*w.view, remote);
+    const QRect placed = w.view->frameGeometry();
+    QVERIFY2(placed.top() >= remote.bottom() + 1, qPrintable(QString::number(placed.top())));
+    QCOMPARE(placed.left(), screen.left());
+    QCOMPARE(placed.width(), screen.width());
+    QCOMPARE(placed.bottom(), screen.bottom());
+    QVERIFY(!placed.intersects(remote));
 }
 
 QTEST_MAIN(tst_sim_view)

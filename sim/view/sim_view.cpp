@@ -17,7 +17,20 @@
 #include <QSplitter>
 #include <QTableView>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr int window_niceness = 10;
+
+// The window gives way to the serving thread and the remote: on a machine
+// with few cores its painting must never stand between a telegram and its
+// reply. Only this thread is lowered; the server's was started before.
+void give_way_to_the_line()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), window_niceness);
+}
 
 QTableView* log_table_for(telegram_log* log)
 {
@@ -48,6 +61,7 @@ sim_view::sim_view(sim_server& server, QWidget* parent)
       log_table_(log_table_for(log_)),
       controls_(new live_controls(server))
 {
+    give_way_to_the_line();
     setWindowTitle("verimo-sim: the simulated brick's world");
     world_panes_ = new QSplitter(Qt::Vertical);
     world_panes_->addWidget(track_);
@@ -101,8 +115,6 @@ void sim_view::resizeEvent(QResizeEvent* e)
 void sim_view::take_exchanges()
 {
     const sim_options& o = world_.options;
-    QScrollBar* scroll = log_table_->verticalScrollBar();
-    const bool at_end = scroll->value() == scroll->maximum();
     watch_->take_exchanges([&](const sim_exchange& e) {
         log_->add(e);
         if (const auto power = telegram_meaning::power_of(e.telegram); power && power->output_port == o.motor_port)
@@ -111,6 +123,12 @@ void sim_view::take_exchanges()
             if (r->input_port == o.front_sensor_port || r->input_port == o.back_sensor_port)
                 chart_->add_reading(r->input_port == o.front_sensor_port, e.replied, r->cm);
     });
+}
+
+void sim_view::show_log()
+{
+    QScrollBar* scroll = log_table_->verticalScrollBar();
+    const bool at_end = scroll->value() == scroll->maximum();
     log_->add_done();
     if (at_end)
         log_table_->scrollToBottom();
@@ -125,9 +143,22 @@ void sim_view::pull()
     take_exchanges();
     if (!fresh)
         return;
+    // The track moves every frame; the chart, the log and the controls are
+    // read, not watched, so they follow less often and cost less.
     track_->show_world(world_);
     chart_->add_sample(world_.taken, world_.front_wall_at_cm - world_.model_at_cm,
                        world_.model_at_cm - world_.back_wall_at_cm);
     chart_->set_now(world_.taken);
-    controls_->show_world(world_);
+    if (world_.taken - chart_shown_ >= chart_period) {
+        chart_->update();
+        chart_shown_ = world_.taken;
+    }
+    if (world_.taken - log_shown_ >= log_period) {
+        show_log();
+        log_shown_ = world_.taken;
+    }
+    if (world_.taken - controls_shown_ >= controls_period) {
+        controls_->show_world(world_);
+        controls_shown_ = world_.taken;
+    }
 }

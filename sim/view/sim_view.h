@@ -22,8 +22,11 @@ class sim_view : public QWidget {
     Q_OBJECT
 
 public:
-    // At most 60 frames a second.
-    static constexpr std::chrono::milliseconds frame_period{17};
+    // At most 60 frames a second for the track; the others follow less often.
+    static constexpr std::chrono::milliseconds frame_period{33};
+    static constexpr std::chrono::milliseconds chart_period{50};
+    static constexpr std::chrono::milliseconds log_period{100};
+    static constexpr std::chrono::milliseconds controls_period{200};
 
     explicit sim_view(sim_server& server, QWidget* parent = nullptr);
     ~sim_view() override;
@@ -44,9 +47,11 @@ protected:
 
 private:
     void take_exchanges();
+    void show_log();
 
     std::shared_ptr<sim_watch> watch_;
     sim_snapshot world_; // the newest snapshot taken
+    sim_snapshot::clock::time_point chart_shown_{}, log_shown_{}, controls_shown_{};
     QTimer frames_;
     QSplitter* world_panes_;
     track_view* track_;

@@ -34,6 +34,8 @@ struct strip_chart::panel {
 
 strip_chart::strip_chart(QWidget* parent) : QWidget(parent)
 {
+    // It paints every pixel itself: nothing under it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName("Chart of the last 30 seconds");
     setAccessibleDescription("True distance of each sensor to its wall as lines, the readings the brick gave as "
                              "dots, and the motor power below, on one time axis ending now.");
@@ -68,7 +70,6 @@ void strip_chart::set_now(clock::time_point now)
     // The power in force at the left edge stays: its step began before it.
     while (power_.size() > 1 && power_[1].at <= oldest)
         power_.pop_front();
-    update();
 }
 
 double strip_chart::right_margin() const

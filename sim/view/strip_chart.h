@@ -32,7 +32,8 @@ public:
     void add_sample(clock::time_point at, double front_cm, double back_cm);
     void add_reading(bool front, clock::time_point at, int cm);
     void add_power(clock::time_point at, int power);
-    // Moves the right edge to now and forgets what has left the chart.
+    // Moves the right edge to now and forgets what has left the chart; the
+    // caller asks for the repaint.
     void set_now(clock::time_point now);
 
     const std::deque<sample>& samples() const { return samples_; }

@@ -39,6 +39,8 @@ QString run_state_text(int state)
 
 track_view::track_view(QWidget* parent) : QWidget(parent)
 {
+    // It paints every pixel itself: nothing under it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAccessibleName("Track");
     setAccessibleDescription("The model between its back and front walls, to scale. Drag a wall to move it.");

@@ -338,8 +338,8 @@ void tst_sim_view::log_decodes_every_telegram()
             QCOMPARE(w.client->receive(t.reply_size).size(), t.reply_size);
         expected << t.rows;
     }
-    QVERIFY(w.settle());
-    QCOMPARE(w.meanings(), expected);
+    // The log follows a few times a second.
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings(), expected, 3000);
     // Each row also has its time, its direction and its bytes.
     telegram_log* log = w.view->log();
     QCOMPARE(log->index(0, telegram_log::direction_column).data().toString(), QString("→ brick"));
@@ -361,9 +361,9 @@ void tst_sim_view::log_keeps_the_last_200_telegrams()
         if (i % 50 == 0)
             w.frames(20); // the window takes some along the way, as it does when serving
     }
-    QVERIFY(w.settle());
+    // 200 telegrams, half of them with a reply.
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings().count(), 200 + 100, 3000);
     const QStringList rows = w.meanings();
-    QCOMPARE(rows.count(), 200 + 100); // 200 telegrams, half of them with a reply
     QCOMPARE(rows.first(), QString("set output A power 30"));
     QCOMPARE(rows.last(), QString("battery 7800 mV"));
 }
@@ -377,8 +377,7 @@ void tst_sim_view::server_never_waits_for_the_window()
     for (std::size_t i = 0; i < count; ++i)
         QCOMPARE(exchange(*w.client, battery_telegram(), 7), battery_reply);
     QCOMPARE(w.server->watch()->exchanges_dropped(), std::uint64_t{100});
-    QVERIFY(w.settle());
-    QCOMPARE(w.view->log()->rowCount(), 2 * telegram_log::telegrams_kept);
+    QTRY_COMPARE_WITH_TIMEOUT(w.view->log()->rowCount(), 2 * telegram_log::telegrams_kept, 3000);
 }
 
 void tst_sim_view::repaints_at_most_60_times_a_second()

@@ -1,6 +1,6 @@
-// The simulated brick's window: the reply latency of a brick it watches
-// against one nobody watches, taken in turns in one run, and the processor
-// time the window spends while the model drives and a remote reads it as a
+// The simulated brick's window: the reply latency of the brick with its
+// window open against closed, in turns in one run, and the processor time
+// the window spends while the model drives and a remote reads it as a
 // sonar-limited run does.
 #include "bench_row.h"
 #include "sample_stats.h"
@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -89,27 +89,20 @@ bool sonar_cycle(line_client& c)
 }
 
 struct results {
-    std::vector<double> plain_us, watched_us;
+    std::vector<double> closed_us, open_us;
     double window_cpu_per_second = 0;
     bool ok = true;
 };
 
-// Battery exchanges in turns on the unwatched and the watched brick, both models driving.
-void measure_latency(line_client& plain, line_client& watched, results& r)
+std::vector<double> battery_exchanges(line_client& c, bool& ok)
 {
-    r.ok = plain.send(drive_forward) && watched.send(drive_forward);
-    for (int round = 0; round < rounds && r.ok; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool watched_turn = (round + turn) % 2;
-            line_client& c = watched_turn ? watched : plain;
-            std::vector<double>& out = watched_turn ? r.watched_us : r.plain_us;
-            for (int i = 0; i < exchanges_per_turn && r.ok; ++i) {
-                const auto start = clock_type::now();
-                r.ok = c.exchange(battery, 7);
-                out.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
-            }
-        }
+    std::vector<double> us;
+    for (int i = 0; i < exchanges_per_turn && ok; ++i) {
+        const auto start = clock_type::now();
+        ok = c.exchange(battery, 7);
+        us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
     }
+    return us;
 }
 
 } // namespace
@@ -118,32 +111,49 @@ int main(int argc, char** argv)
 {
     const std::string rows_path = take_rows_argument(argc, argv);
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the window is opened and closed in turns
     sim_options options;
     options.keep_transcript = false;
     options.front_wall_cm = 1000; // the model drives the whole time
-    options.front_readings = {};
-    sim_server plain(options);
-    sim_server watched(options);
-    // The strip scripts/run gives the window below the remote.
-    sim_view view(watched);
-    view.resize(1280, 210);
-    view.show();
+    sim_server server(options);
+    std::unique_ptr<sim_view> view;
+    // Opens the window as scripts/run does (the strip below the remote), or closes it.
+    const auto window = [&](bool open) {
+        QMetaObject::invokeMethod(
+            &app,
+            [&, open] {
+                view.reset(open ? new sim_view(server) : nullptr);
+                if (view) {
+                    view->resize(1280, 210);
+                    view->show();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    };
 
     results r;
-    std::atomic<double> cpu_start{0}, cpu_end{0};
     std::thread measuring([&] {
-        line_client plain_line(plain.slave_path());
-        line_client watched_line(watched.slave_path());
-        measure_latency(plain_line, watched_line, r);
+        line_client line(server.slave_path());
+        r.ok = line.send(drive_forward);
+        // The same brick and line, the window open and closed in turns.
+        for (int round = 0; round < rounds && r.ok; ++round) {
+            for (bool open : {round % 2 == 0, round % 2 != 0}) {
+                window(open);
+                const std::vector<double> us = battery_exchanges(line, r.ok);
+                (open ? r.open_us : r.closed_us).insert((open ? r.open_us : r.closed_us).end(), us.begin(), us.end());
+            }
+        }
         // A run at the pace of the practice line, for as long as the window is timed.
-        watched.change([](sim_brick& b) { b.set_line_rate(19200); });
-        QMetaObject::invokeMethod(&view, [&] { cpu_start = thread_cpu_seconds(); }, Qt::BlockingQueuedConnection);
+        window(true);
+        server.change([](sim_brick& b) { b.set_line_rate(19200); });
+        double cpu_start = 0, cpu_end = 0;
+        QMetaObject::invokeMethod(&app, [&] { cpu_start = thread_cpu_seconds(); }, Qt::BlockingQueuedConnection);
         const auto start = clock_type::now();
         while (r.ok && clock_type::now() - start < drive_time)
-            r.ok = sonar_cycle(watched_line);
-        QMetaObject::invokeMethod(&view, [&] { cpu_end = thread_cpu_seconds(); }, Qt::BlockingQueuedConnection);
-        const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
-        r.window_cpu_per_second = (cpu_end - cpu_start) / wall;
+            r.ok = sonar_cycle(line);
+        QMetaObject::invokeMethod(&app, [&] { cpu_end = thread_cpu_seconds(); }, Qt::BlockingQueuedConnection);
+        r.window_cpu_per_second = (cpu_end - cpu_start) / std::chrono::duration<double>(clock_type::now() - start).count();
+        window(false);
         QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
     });
     app.exec();
@@ -155,12 +165,12 @@ int main(int argc, char** argv)
 
     bench_row latency;
     latency.figure = "simulated brick's reply latency, its window open";
-    latency.measured = median(r.watched_us);
+    latency.measured = median(r.open_us);
     latency.unit = "us";
-    latency.statistic = "median of " + std::to_string(r.watched_us.size()) + ", in turns";
-    latency.floor = median(r.plain_us);
-    latency.floor_basis = "the same exchange with a brick nobody watches, in turns in the same run ("
-        + std::to_string(r.plain_us.size()) + " battery queries, both models driving)";
+    latency.statistic = "median of " + std::to_string(r.open_us.size()) + ", in turns";
+    latency.floor = median(r.closed_us);
+    latency.floor_basis = "the same battery query with the window closed, in turns in the same run ("
+        + std::to_string(r.closed_us.size()) + " queries; the model driving throughout)";
     latency.goal = 1.05;
 
     bench_row cpu;

@@ -116,6 +116,7 @@ struct sim_server::impl {
     bool bring_line_back();
     port_link::result publish(const std::string& com_name);
     void publish_snapshot_when_due();
+    void let_go_of_a_watch_nobody_holds();
     // Runs f on the serving thread (at once when none serves); waits for it when asked.
     // Its turn in the order of requests is returned.
     std::uint64_t on_serving_thread(std::function<void(impl&)> f, bool wait);
@@ -349,6 +350,16 @@ port_link::result sim_server::impl::publish(const std::string& com_name)
     return r;
 }
 
+void sim_server::impl::let_go_of_a_watch_nobody_holds()
+{
+    // Only the watch() call on this thread hands out copies, so nobody can
+    // take one while this looks.
+    if (watch && watch.use_count() == 1) {
+        brick.on_exchange(nullptr);
+        watch.reset();
+    }
+}
+
 void sim_server::impl::publish_snapshot_when_due()
 {
     const auto now = clock_type::now();
@@ -383,6 +394,7 @@ void sim_server::impl::serve()
             std::this_thread::sleep_for(poll_period); // a hang-up we did not cause: do not spin
         feed_due();
         write_due();
+        let_go_of_a_watch_nobody_holds();
         publish_snapshot_when_due();
     }
 }
@@ -449,7 +461,8 @@ std::shared_ptr<sim_watch> sim_server::watch()
         [&w](impl& d) {
             if (!d.watch) {
                 d.watch = std::make_shared<sim_watch>();
-                d.brick.on_exchange([watch = d.watch](const sim_exchange& e) { watch->record(e); });
+                // The server's own pointer keeps the watch alive while the brick records into it.
+                d.brick.on_exchange([watch = d.watch.get()](const sim_exchange& e) { watch->record(e); });
                 d.next_snapshot = clock_type::now();
             }
             w = d.watch;

@@ -44,7 +44,8 @@ public:
     bool line_up() const;
 
     // Starts handing snapshots (about every snapshot_period) and every
-    // exchange to one viewer; a second call gives the same watch.
+    // exchange to one viewer; a second call gives the same watch. Once every
+    // holder has let the watch go, the server stops handing anything over.
     std::shared_ptr<sim_watch> watch();
     static constexpr std::chrono::milliseconds snapshot_period{15};
 

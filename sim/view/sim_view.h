@@ -29,6 +29,7 @@ public:
     static constexpr std::chrono::milliseconds controls_period{200};
 
     explicit sim_view(sim_server& server, QWidget* parent = nullptr);
+    // Closing the window lets go of the watch: the server stops handing over.
     ~sim_view() override;
 
     // Takes what the server handed over since the last frame and shows it.

@@ -101,9 +101,19 @@ TEST_F(watched_brick, every_exchange_in_order)
     EXPECT_EQ(watch->take_exchanges([](const sim_exchange&) {}), 0u);
 }
 
-TEST_F(watched_brick, a_second_watch_is_the_same_watch)
+TEST_F(watched_brick, a_second_watch_is_the_same_watch_while_one_is_held)
 {
     EXPECT_EQ(server->watch(), watch);
+    std::weak_ptr<sim_watch> let_go = watch;
+    watch.reset();
+    // The server lets go of it too within a round of its loop.
+    for (int i = 0; i < 200 && !let_go.expired(); ++i)
+        std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(let_go.expired()) << "nobody holds the watch, so nothing is handed over";
+    auto client = open_com7();
+    EXPECT_EQ(exchange(*client, battery_telegram(), 7).size(), 7u) << "and the brick serves on";
+    watch = server->watch();
+    EXPECT_TRUE(watch);
 }
 
 TEST(sim_watch, a_viewer_far_behind_loses_the_newest_exchanges_never_the_server_time)

@@ -150,8 +150,7 @@ const std::vector<option_row>& option_table()
         {"--stay-busy", nullptr, "the low-speed status always answers busy", switch_on(&sim_options::stay_busy)},
         {"--noise", "N", "send N random bytes after each reply (0)", int_into(&sim_options::stray_bytes, 0, 1000)},
         {"--garbage", nullptr, "send 1 to 30 random bytes instead of each reply", switch_on(&sim_options::garbage)},
-        {"--line-rate", "BAUD", "pace the line at BAUD, 10 bits a byte: a reply leaves after the wire time of"
-         " its telegram and itself (0: instant)",
+        {"--line-rate", "BAUD", "pace the line at BAUD, 10 bits a byte (0: instant, the default)",
          [](sim_command_line& c, const std::string& v) -> std::string {
              int baud = 0;
              if (!number_in(v, 0, wire_time::fastest_baud, baud) || (baud > 0 && baud < wire_time::slowest_baud))
@@ -185,8 +184,7 @@ const std::vector<option_row>& option_table()
              c.view_geometry = v;
              return "";
          }},
-        {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y whose inside is WxH, across the"
-         " screen and down to its bottom",
+        {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y with a WxH inside, to the screen's foot",
          [](sim_command_line& c, const std::string& v) -> std::string {
              if (!geometry_text(v))
                  return "must be WIDTHxHEIGHT+X+Y, e.g. 805x412+223+178";

@@ -5,6 +5,7 @@
 #include "wire_time.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -110,6 +111,25 @@ apply_fn switch_on(bool sim_options::*field)
     };
 }
 
+// A switch of the program itself rather than of the brick.
+apply_fn program_switch_on(bool sim_command_line::*field)
+{
+    return [=](sim_command_line& c, const std::string&) -> std::string {
+        c.*field = true;
+        return "";
+    };
+}
+
+apply_fn geometry_into(std::string sim_command_line::*field)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        if (!geometry_text(v))
+            return "must be WIDTHxHEIGHT+X+Y, e.g. 805x412+223+178";
+        c.*field = v;
+        return "";
+    };
+}
+
 const std::vector<option_row>& option_table()
 {
     static const std::vector<option_row> rows = {
@@ -173,29 +193,12 @@ const std::vector<option_row>& option_table()
              return "";
          }},
         {"--view", nullptr, "open a window showing the track, a chart, the telegram log and live controls",
-         [](sim_command_line& c, const std::string&) -> std::string {
-             c.view = true;
-             return "";
-         }},
+         program_switch_on(&sim_command_line::view)},
         {"--geometry", "WxH+X+Y", "with --view: the window's size and place on the screen",
-         [](sim_command_line& c, const std::string& v) -> std::string {
-             if (!geometry_text(v))
-                 return "must be WIDTHxHEIGHT+X+Y, e.g. 1280x190+0+610";
-             c.view_geometry = v;
-             return "";
-         }},
+         geometry_into(&sim_command_line::view_geometry)},
         {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y with a WxH inside, to the screen's foot",
-         [](sim_command_line& c, const std::string& v) -> std::string {
-             if (!geometry_text(v))
-                 return "must be WIDTHxHEIGHT+X+Y, e.g. 805x412+223+178";
-             c.view_below = v;
-             return "";
-         }},
-        {"--help", nullptr, "show this text",
-         [](sim_command_line& c, const std::string&) -> std::string {
-             c.help = true;
-             return "";
-         }},
+         geometry_into(&sim_command_line::view_below)},
+        {"--help", nullptr, "show this text", program_switch_on(&sim_command_line::help)},
     };
     return rows;
 }
@@ -259,4 +262,17 @@ std::string usage_text()
         text += left + row.help + "\n";
     }
     return text;
+}
+
+std::optional<int> answer_without_serving(const sim_command_line& c)
+{
+    if (!c.error.empty()) {
+        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
+        return 2;
+    }
+    if (c.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    return std::nullopt;
 }

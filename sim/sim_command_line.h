@@ -4,6 +4,7 @@
 
 #include "sim_options.h"
 
+#include <optional>
 #include <string>
 
 struct sim_command_line {
@@ -19,3 +20,6 @@ struct sim_command_line {
 
 sim_command_line parse_command_line(int argc, const char* const* argv);
 std::string usage_text();
+// For the programs: prints the error (to stderr) or the help text when the
+// command line asks for no serving, and gives the exit code; else nothing.
+std::optional<int> answer_without_serving(const sim_command_line& c);

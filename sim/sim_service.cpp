@@ -3,6 +3,7 @@
 #include "sim_service.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 sim_service::sim_service(sim_command_line c) : command_line_(std::move(c))
@@ -25,15 +26,22 @@ sim_service::sim_service(sim_command_line c) : command_line_(std::move(c))
     }
     if (transcript_)
         server_->brick().on_telegram([t = transcript_.get()](const auto& telegram) { t->write(telegram); });
-    banner_ = "simulated brick on " + device + "\n";
+    banner_ = {"simulated brick on " + device};
     if (!command_line_.port_name.empty()) {
         const port_link::result link = server_->publish_as(command_line_.port_name);
         if (!link.published) {
             error_ = link.message;
             return;
         }
-        banner_ += "published as " + command_line_.port_name + ": " + link.link_path + "\n";
+        banner_.push_back("published as " + command_line_.port_name + ": " + link.link_path);
     }
+}
+
+void sim_service::print_banner() const
+{
+    for (const std::string& line : banner_)
+        std::printf("verimo-sim: %s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 sim_service::~sim_service()

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class sim_service {
 public:
@@ -20,8 +21,9 @@ public:
 
     // Empty while serving; else one line saying what went wrong.
     const std::string& error() const { return error_; }
-    // What the program prints once serving: the device and the COM name.
-    const std::string& banner() const { return banner_; }
+    // What the program prints once serving: the device and the COM name,
+    // each line after "verimo-sim: ".
+    void print_banner() const;
     sim_server& server() { return *server_; }
     const sim_command_line& command_line() const { return command_line_; }
 
@@ -30,5 +32,5 @@ private:
     std::unique_ptr<transcript_file> transcript_;
     std::unique_ptr<sim_server> server_;
     std::string error_;
-    std::string banner_;
+    std::vector<std::string> banner_;
 };

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -49,27 +48,13 @@ void wait_for_signal(int fd, sim_server& server)
     }
 }
 
-void print_lines(const std::string& text)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        std::printf("verimo-sim: %s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const sim_command_line c = parse_command_line(argc, argv);
-    if (!c.error.empty()) {
-        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
-        return 2;
-    }
-    if (c.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
+    if (const auto code = answer_without_serving(c))
+        return *code;
     if (c.view)
         return become_view(argv);
     const int signals = ending_signals::watch();
@@ -82,7 +67,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "verimo-sim: %s\n", service.error().c_str());
         return 1;
     }
-    print_lines(service.banner());
+    service.print_banner();
     wait_for_signal(signals, service.server());
     return 0;
 }

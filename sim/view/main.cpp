@@ -17,14 +17,8 @@
 int main(int argc, char** argv)
 {
     const sim_command_line c = parse_command_line(argc, argv);
-    if (!c.error.empty()) {
-        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
-        return 2;
-    }
-    if (c.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
+    if (const auto code = answer_without_serving(c))
+        return *code;
     // Before any thread starts, the toolkit's included, so none of them takes the signals.
     const int ending_fd = ending_signals::watch();
     if (ending_fd < 0) {
@@ -37,9 +31,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "verimo-sim: %s\n", service.error().c_str());
         return 1;
     }
-    for (const QString& line : QString::fromStdString(service.banner()).split('\n', Qt::SkipEmptyParts))
-        std::printf("verimo-sim: %s\n", qPrintable(line));
-    std::fflush(stdout);
+    service.print_banner();
 
     sim_view view(service.server());
     if (!c.port_name.empty())

@@ -3,6 +3,8 @@
 #include "serial_port.h"
 #include "read_deadline.h"
 
+#include "com_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -40,27 +42,6 @@ std::string home_directory()
         return home;
     const passwd* pw = getpwuid(getuid());
     return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
-// The number n of "\\.\COMn" (1 ... 255), or 0 for any other name.
-int com_number(const std::string& name)
-{
-    static const std::string prefix = "\\\\.\\COM";
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3)
-        return 0;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != prefix[i])
-            return 0;
-    const std::string digits = name.substr(prefix.size());
-    if (digits[0] == '0')
-        return 0;
-    int n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n <= 255 ? n : 0;
 }
 
 bool speed_for(std::uint32_t baud_rate, speed_t* speed)
@@ -145,7 +126,7 @@ std::string resolve_name(const std::string& port_name)
     if (n == 0)
         return port_name;
     // A mapping that exists but dangles must fail, not fall through to another port.
-    const std::string mapped = ports_directory() + "/com" + std::to_string(n);
+    const std::string mapped = ports_directory() + "/" + com_link_name(n);
     struct stat st;
     if (lstat(mapped.c_str(), &st) == 0)
         return mapped;

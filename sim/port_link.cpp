@@ -3,7 +3,8 @@
 // port that another one (or a real device) is serving.
 #include "port_link.h"
 
-#include <cctype>
+#include "com_names.h"
+
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -14,20 +15,8 @@ namespace port_link {
 
 std::string link_name(const std::string& com_name)
 {
-    if (com_name.size() < 4 || com_name.size() > 6)
-        return "";
-    std::string lower;
-    for (char c : com_name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.compare(0, 3, "com") != 0 || lower[3] == '0')
-        return "";
-    int n = 0;
-    for (std::size_t i = 3; i < lower.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(lower[i])))
-            return "";
-        n = n * 10 + (lower[i] - '0');
-    }
-    return n <= 255 ? lower : "";
+    // The window names its ports "\\.\COMn"; the same rule must find the same link.
+    return com_link_name(com_number("\\\\.\\" + com_name));
 }
 
 namespace {
@@ -86,6 +75,19 @@ void withdraw(const std::string& link_path, const std::string& device)
     std::error_code ec;
     if (fs::read_symlink(link_path, ec) == fs::path(device) && !ec)
         fs::remove(link_path, ec);
+}
+
+bool repoint(const std::string& link_path, const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    if (fs::read_symlink(link_path, ec) != fs::path(from) || ec)
+        return false;
+    return replace_link(link_path, to, ec);
+}
+
+std::string away_target(const std::string& link_path)
+{
+    return link_path + ".hung-up";
 }
 
 } // namespace port_link

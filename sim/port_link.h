@@ -21,5 +21,12 @@ struct result {
 result publish(const std::string& directory, const std::string& link_name, const std::string& device);
 // Removes the link if it still points at device (a newer one is left alone).
 void withdraw(const std::string& link_path, const std::string& device);
+// Points a link this program made at to instead, in one step, if it still
+// points at from; false when it does not (someone else's now) or cannot.
+bool repoint(const std::string& link_path, const std::string& from, const std::string& to);
+// Where the link of a hung-up line points: a path beside it that never
+// exists, so opening the COM name fails as it does for an unplugged device
+// (and never reaches a pseudo-terminal someone else got meanwhile).
+std::string away_target(const std::string& link_path);
 
 } // namespace port_link

@@ -6,7 +6,11 @@
 #include "sim_codes.h"
 #include "sim_faults.h"
 #include "sim_world.h"
+#include "telegram_meaning.h"
+#include "wire_time.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <random>
 
@@ -17,6 +21,8 @@ struct sim_brick::impl {
 
     // The reply bytes for one whole telegram; none when it wants none.
     bytes answer(const bytes& telegram, clock::time_point now);
+    // Tells the exchange observer and keeps the readings that went out whole.
+    void record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted, clock::time_point now);
     bool hangup_due() const
     {
         return options.hangup_after >= 0 && telegram_count >= options.hangup_after;
@@ -29,6 +35,9 @@ struct sim_brick::impl {
     std::mt19937 rng;
     std::vector<bytes> transcript;
     std::function<void(const bytes&)> observer;
+    std::function<void(const sim_exchange&)> exchange_observer;
+    std::array<sim_snapshot::reading, sim_world::input_ports> last_readings{};
+    const clock::time_point started = clock::now();
     int telegram_count = 0;
     bool hung_up = false;
 };
@@ -49,9 +58,37 @@ sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_poin
         : sim_world::answer{status_unknown_command, {}};
     if (hangup_due())
         hung_up = true;
-    if ((kind & no_reply_bit) || !sim_faults::answers(options, telegram_count))
+    if (kind & no_reply_bit) {
+        record(telegram, {}, {}, false, now);
         return {};
-    return sim_faults::shape_reply(reply(command, a.status, a.data), options, rng);
+    }
+    const bytes made = reply(command, a.status, a.data);
+    const bool muted = !sim_faults::answers(options, telegram_count);
+    const bytes sent = muted ? bytes{} : sim_faults::shape_reply(made, options, rng);
+    record(telegram, made, sent, muted, now);
+    return sent;
+}
+
+void sim_brick::impl::record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted,
+                             clock::time_point now)
+{
+    sim_exchange e;
+    e.number = static_cast<std::uint64_t>(telegram_count);
+    e.received = now;
+    e.replied = now;
+    if (!sent.empty())
+        e.replied += std::chrono::milliseconds(options.reply_delay_ms)
+            + std::chrono::duration_cast<clock::duration>(wire_time::of(sent.size(), options.line_rate_baud));
+    e.telegram = telegram;
+    e.reply = reply;
+    e.sent = sent;
+    e.sent_count = sent.size();
+    e.muted = muted;
+    e.garbage = options.garbage && !sent.empty();
+    if (const auto r = telegram_meaning::reading_given(e); r && r->input_port < sim_world::input_ports)
+        last_readings[r->input_port] = {r->cm, now};
+    if (exchange_observer)
+        exchange_observer(e);
 }
 
 sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(options)))
@@ -122,6 +159,11 @@ void sim_brick::on_telegram(std::function<void(const bytes&)> observer)
     locked([&](impl& d) { d.observer = std::move(observer); });
 }
 
+void sim_brick::on_exchange(std::function<void(const sim_exchange&)> observer)
+{
+    locked([&](impl& d) { d.exchange_observer = std::move(observer); });
+}
+
 void sim_brick::set_battery(int mv)
 {
     locked([&](impl& d) { d.options.battery_mv = mv; });
@@ -176,13 +218,28 @@ void sim_brick::set_hangup_after(int n)
 {
     locked([&](impl& d) {
         d.options.hangup_after = n;
-        d.hung_up = d.hung_up || d.hangup_due();
+        d.hung_up = d.hangup_due();
     });
 }
 
 void sim_brick::set_stray_bytes(int n)
 {
     locked([&](impl& d) { d.options.stray_bytes = n; });
+}
+
+void sim_brick::set_line_rate(int baud)
+{
+    locked([&](impl& d) { d.options.line_rate_baud = wire_time::usable(baud); });
+}
+
+void sim_brick::set_front_wall(double cm)
+{
+    locked([&](impl& d) { d.options.front_wall_cm = d.world.travel_cm(clock::now()) + std::max(cm, 0.0); });
+}
+
+void sim_brick::set_back_wall(double cm)
+{
+    locked([&](impl& d) { d.options.back_wall_cm = std::max(cm, 0.0) - d.world.travel_cm(clock::now()); });
 }
 
 sim_options sim_brick::options() const
@@ -193,6 +250,11 @@ sim_options sim_brick::options() const
 int sim_brick::reply_delay_ms() const
 {
     return locked([](impl& d) { return d.options.reply_delay_ms; });
+}
+
+int sim_brick::line_rate() const
+{
+    return locked([](impl& d) { return d.options.line_rate_baud; });
 }
 
 int sim_brick::block_tacho_count()
@@ -213,6 +275,36 @@ double sim_brick::travel_cm()
 int sim_brick::distance_cm(int sensor_port)
 {
     return locked([&](impl& d) { return d.world.distance_cm(sensor_port, clock::now()); });
+}
+
+sim_brick::clock::time_point sim_brick::started() const
+{
+    return d_->started;
+}
+
+void sim_brick::look(sim_snapshot& into)
+{
+    locked([&](impl& d) {
+        const auto now = clock::now();
+        const sim_options& o = d.options;
+        into.taken = now;
+        into.started = d.started;
+        into.model_at_cm = d.world.travel_cm(now);
+        into.front_wall_at_cm = o.front_wall_cm;
+        into.back_wall_at_cm = -o.back_wall_cm;
+        into.front_distance_cm = d.world.distance_cm(o.front_sensor_port, now);
+        into.back_distance_cm = d.world.distance_cm(o.back_sensor_port, now);
+        const auto reading_on = [&](int port) {
+            return port >= 0 && port < sim_world::input_ports ? d.last_readings[port] : sim_snapshot::reading{};
+        };
+        into.front_reading = reading_on(o.front_sensor_port);
+        into.back_reading = reading_on(o.back_sensor_port);
+        into.motor = d.world.drive_motor_state(now);
+        into.motor_degrees = d.world.drive_motor_degrees(now);
+        into.options = o;
+        into.telegrams = static_cast<std::uint64_t>(d.telegram_count);
+        into.hung_up_by_fault = d.hung_up;
+    });
 }
 
 bool sim_brick::hung_up() const

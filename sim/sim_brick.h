@@ -3,7 +3,9 @@
 // one thread may serve while others set faults and look at the world.
 #pragma once
 
+#include "sim_exchange.h"
 #include "sim_options.h"
+#include "sim_snapshot.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +32,9 @@ public:
     void clear_transcript();
     // Called with each telegram as it is received, outside the brick's lock.
     void on_telegram(std::function<void(const bytes&)> observer);
+    // Called with each telegram received and what went back for it, under the
+    // brick's lock and in order: it must not block nor call the brick.
+    void on_exchange(std::function<void(const sim_exchange&)> observer);
 
     // Settable while serving.
     void set_battery(int mv);
@@ -43,10 +48,17 @@ public:
     void set_garbage(bool on);
     void set_cut_replies(int n);
     void set_silent_after(int n);
+    // n < 0 turns the fault off, and a brick it had hung up hears again.
     void set_hangup_after(int n);
     void set_stray_bytes(int n);
+    // Paces the line at baud (10 bits a byte); 0 makes it instant.
+    void set_line_rate(int baud);
+    // Moves a wall to this many centimetres from the model as it stands now.
+    void set_front_wall(double cm);
+    void set_back_wall(double cm);
     sim_options options() const;
     int reply_delay_ms() const;
+    int line_rate() const;
 
     // The world as the brick sees it now.
     int block_tacho_count();
@@ -54,6 +66,11 @@ public:
     double travel_cm();
     // Whole centimetres the sensor on that input port sees; -1 when none sits there.
     int distance_cm(int sensor_port);
+
+    // When the brick began; fixed, so asking never takes the lock.
+    clock::time_point started() const;
+    // Fills the world's part of a snapshot (everything but the line) as it is now.
+    void look(sim_snapshot& into);
 
     // True once the hang-up fault has fired.
     bool hung_up() const;

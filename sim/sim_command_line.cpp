@@ -2,8 +2,11 @@
 #include "sim_command_line.h"
 
 #include "port_link.h"
+#include "verimo_version.h"
+#include "wire_time.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -39,6 +42,25 @@ bool readings_list(const std::string& text, std::vector<int>& values)
     }
     values = std::move(parsed);
     return true;
+}
+
+// "1280x190+0+610": four whole numbers in that shape.
+bool geometry_text(const std::string& text)
+{
+    int numbers = 0;
+    std::size_t digits = 0;
+    const char* separators = "x++";
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            continue;
+        }
+        if (digits == 0 || numbers >= 3 || c != separators[numbers])
+            return false;
+        ++numbers;
+        digits = 0;
+    }
+    return numbers == 3 && digits > 0;
 }
 
 // Sets the field from the value; an empty result means taken, else what was wrong.
@@ -90,6 +112,25 @@ apply_fn switch_on(bool sim_options::*field)
     };
 }
 
+// A switch of the program itself rather than of the brick.
+apply_fn program_switch_on(bool sim_command_line::*field)
+{
+    return [=](sim_command_line& c, const std::string&) -> std::string {
+        c.*field = true;
+        return "";
+    };
+}
+
+apply_fn geometry_into(std::string sim_command_line::*field)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        if (!geometry_text(v))
+            return "must be WIDTHxHEIGHT+X+Y, e.g. 805x412+223+178";
+        c.*field = v;
+        return "";
+    };
+}
+
 const std::vector<option_row>& option_table()
 {
     static const std::vector<option_row> rows = {
@@ -101,7 +142,8 @@ const std::vector<option_row>& option_table()
              c.port_name = "COM" + link.substr(3);
              return "";
          }},
-        {"--battery", "MV", "battery voltage in millivolts (7800)", int_into(&sim_options::battery_mv, 0, 65535)},
+        {"--battery", "MV", "battery voltage in millivolts, -32768 to 32767 (7800)",
+         int_into(&sim_options::battery_mv, -32768, 32767)},
         {"--front-wall", "CM", "distance from the model to the front wall (120)", cm_into(&sim_options::front_wall_cm)},
         {"--back-wall", "CM", "distance from the model to the back wall (80)", cm_into(&sim_options::back_wall_cm)},
         {"--front-port", "N", "input port 1 to 4 of the front sensor (1)", int_into(&sim_options::front_sensor_port, 1, 4, -1)},
@@ -129,6 +171,15 @@ const std::vector<option_row>& option_table()
         {"--stay-busy", nullptr, "the low-speed status always answers busy", switch_on(&sim_options::stay_busy)},
         {"--noise", "N", "send N random bytes after each reply (0)", int_into(&sim_options::stray_bytes, 0, 1000)},
         {"--garbage", nullptr, "send 1 to 30 random bytes instead of each reply", switch_on(&sim_options::garbage)},
+        {"--line-rate", "BAUD", "pace the line at BAUD, 10 bits a byte (0: instant, the default)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             int baud = 0;
+             if (!number_in(v, 0, wire_time::fastest_baud, baud) || (baud > 0 && baud < wire_time::slowest_baud))
+                 return "must be 0 (instant) or a baud rate from " + std::to_string(wire_time::slowest_baud) + " to "
+                     + std::to_string(wire_time::fastest_baud);
+             c.options.line_rate_baud = baud;
+             return "";
+         }},
         {"--seed", "N", "seed of the random bytes (1)",
          [](sim_command_line& c, const std::string& v) -> std::string {
              if (!number_in<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(), c.options.seed))
@@ -142,16 +193,14 @@ const std::vector<option_row>& option_table()
              c.transcript_path = v;
              return "";
          }},
-        {"--version", nullptr, "show the version",
-         [](sim_command_line& c, const std::string&) -> std::string {
-             c.version = true;
-             return "";
-         }},
-        {"--help", nullptr, "show this text",
-         [](sim_command_line& c, const std::string&) -> std::string {
-             c.help = true;
-             return "";
-         }},
+        {"--view", nullptr, "open a window showing the track, a chart, the telegram log and live controls",
+         program_switch_on(&sim_command_line::view)},
+        {"--geometry", "WxH+X+Y", "with --view: the window's size and place on the screen",
+         geometry_into(&sim_command_line::view_geometry)},
+        {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y with a WxH inside, to the screen's foot",
+         geometry_into(&sim_command_line::view_below)},
+        {"--version", nullptr, "show the version", program_switch_on(&sim_command_line::version)},
+        {"--help", nullptr, "show this text", program_switch_on(&sim_command_line::help)},
     };
     return rows;
 }
@@ -195,6 +244,8 @@ sim_command_line parse_command_line(int argc, const char* const* argv)
     }
     if (c.error.empty() && c.options.front_sensor_port == c.options.back_sensor_port)
         c.error = "--front-port and --back-port must name different ports";
+    if (c.error.empty() && (!c.view_geometry.empty() || !c.view_below.empty()) && !c.view)
+        c.error = std::string(c.view_below.empty() ? "--geometry" : "--below") + " places the window of --view; give --view too";
     return c;
 }
 
@@ -213,4 +264,21 @@ std::string usage_text()
         text += left + row.help + "\n";
     }
     return text;
+}
+
+std::optional<int> answer_without_serving(const sim_command_line& c)
+{
+    if (!c.error.empty()) {
+        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
+        return 2;
+    }
+    if (c.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (c.version) {
+        std::printf("verimo-sim %s\n", verimo_version);
+        return 0;
+    }
+    return std::nullopt;
 }

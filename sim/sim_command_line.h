@@ -4,12 +4,16 @@
 
 #include "sim_options.h"
 
+#include <optional>
 #include <string>
 
 struct sim_command_line {
     sim_options options;
     std::string port_name;       // "COM7"; empty: the pty is not published
     std::string transcript_path; // every telegram received, in hex with a time stamp
+    bool view = false;           // open the window that shows the world
+    std::string view_geometry;   // where the window goes, "WxH+X+Y"; empty: where it likes
+    std::string view_below;      // "WxH+X+Y" of a window to stand below, filling the rest of the screen
     bool help = false;
     bool version = false;
     std::string error;           // set when an option or its value is bad
@@ -17,3 +21,6 @@ struct sim_command_line {
 
 sim_command_line parse_command_line(int argc, const char* const* argv);
 std::string usage_text();
+// For the programs: prints the error (to stderr) or the help text when the
+// command line asks for no serving, and gives the exit code; else nothing.
+std::optional<int> answer_without_serving(const sim_command_line& c);

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct sim_options {
-    int battery_mv = 7800;
+    int battery_mv = 7800;    // reported as a signed 16-bit number, so clamped to -32768 ... 32767
 
     // The model stands on a straight track between two walls (centimetres).
     double front_wall_cm = 120.0;
@@ -32,6 +32,7 @@ struct sim_options {
     bool stay_busy = false;       // the low-speed status stays busy
     int stray_bytes = 0;          // bytes of noise sent after each reply
     bool garbage = false;         // replies are random bytes
+    int line_rate_baud = 0;       // > 0: every exchange takes its wire time at this rate (10 bits a byte)
     std::uint32_t seed = 1;       // for garbage and noise
 
     // Keep every telegram in memory for transcript(); a long practice

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace sim_codes;
 
@@ -25,6 +26,17 @@ std::uint32_t get_le32(const sim_world::bytes& p, std::size_t at)
 sim_world::answer status_only(std::uint8_t status)
 {
     return {status, {}};
+}
+
+// The error status for parameters shorter than size, or whose first byte (the
+// port) is not below ports; none when they fit.
+std::optional<std::uint8_t> misfit(const sim_world::bytes& p, std::size_t size, int ports)
+{
+    if (p.size() < size)
+        return status_short_telegram;
+    if (p[0] >= ports)
+        return status_out_of_range;
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,17 +92,17 @@ sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::ti
 sim_world::answer sim_world::battery() const
 {
     answer a;
-    put_le(a.data, static_cast<std::uint32_t>(std::clamp(options_.battery_mv, 0, 0xFFFF)), 2);
+    // The field is a signed 16-bit number: a brick may report a negative reading.
+    const int mv = std::clamp(options_.battery_mv, -32768, 32767);
+    put_le(a.data, static_cast<std::uint32_t>(mv), 2);
     return a;
 }
 
 sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point now)
 {
     // port, power, mode, regulation, turn ratio, run state, tacho limit (4), one more byte
-    if (p.size() < 10)
-        return status_only(status_short_telegram);
-    if (p[0] >= output_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 10, output_ports))
+        return status_only(*bad);
     motors_[p[0]].set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
                              p[5], get_le32(p, 6), now);
     return {};
@@ -98,10 +110,8 @@ sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point 
 
 sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point now)
 {
-    if (p.empty())
-        return status_only(status_short_telegram);
-    if (p[0] >= output_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 1, output_ports))
+        return status_only(*bad);
     const sim_motor::output_state s = motors_[p[0]].state(now);
     answer a;
     a.data = {p[0], static_cast<std::uint8_t>(s.power), static_cast<std::uint8_t>(s.mode),
@@ -116,20 +126,16 @@ sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point 
 
 sim_world::answer sim_world::reset_motor_position(const bytes& p, clock::time_point now)
 {
-    if (p.size() < 2)
-        return status_only(status_short_telegram);
-    if (p[0] >= output_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 2, output_ports))
+        return status_only(*bad);
     motors_[p[0]].reset_position(p[1] != 0, now);
     return {};
 }
 
 sim_world::answer sim_world::set_input_mode(const bytes& p)
 {
-    if (p.size() < 3)
-        return status_only(status_short_telegram);
-    if (p[0] >= input_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 3, input_ports))
+        return status_only(*bad);
     sensors_[p[0]].set_input_mode(p[1]);
     return {};
 }
@@ -137,9 +143,9 @@ sim_world::answer sim_world::set_input_mode(const bytes& p)
 sim_world::answer sim_world::ls_write(const bytes& p, clock::time_point now)
 {
     // port, bytes to send, bytes to receive, the bytes
-    if (p.size() < 3 || p.size() < 3u + p[1])
-        return status_only(status_short_telegram);
-    if (p[0] >= input_ports || p[1] > ls_data_size || p[2] > ls_data_size)
+    if (const auto bad = misfit(p, p.size() < 3 ? 3 : 3u + p[1], input_ports))
+        return status_only(*bad);
+    if (p[1] > ls_data_size || p[2] > ls_data_size)
         return status_only(status_out_of_range);
     const int port = p[0];
     const bytes data(p.begin() + 3, p.begin() + 3 + p[1]);
@@ -149,20 +155,16 @@ sim_world::answer sim_world::ls_write(const bytes& p, clock::time_point now)
 
 sim_world::answer sim_world::ls_status(const bytes& p)
 {
-    if (p.empty())
-        return status_only(status_short_telegram);
-    if (p[0] >= input_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 1, input_ports))
+        return status_only(*bad);
     const sim_range_sensor::ls_answer s = sensors_[p[0]].ls_status(options_.stay_busy);
     return {s.status, {static_cast<std::uint8_t>(s.bytes_ready)}};
 }
 
 sim_world::answer sim_world::ls_read(const bytes& p)
 {
-    if (p.empty())
-        return status_only(status_short_telegram);
-    if (p[0] >= input_ports)
-        return status_only(status_out_of_range);
+    if (const auto bad = misfit(p, 1, input_ports))
+        return status_only(*bad);
     sim_range_sensor::ls_answer r = sensors_[p[0]].ls_read(options_.stay_busy);
     answer a{r.status, {static_cast<std::uint8_t>(r.data.size())}};
     r.data.resize(ls_data_size, 0);
@@ -178,9 +180,24 @@ void sim_world::set_readings(int input_port, std::vector<int> readings)
     rewire();
 }
 
+sim_motor& sim_world::drive_motor()
+{
+    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)];
+}
+
 int sim_world::block_tacho_count(clock::time_point now)
 {
-    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].state(now).block_tacho_count;
+    return drive_motor().state(now).block_tacho_count;
+}
+
+sim_motor::output_state sim_world::drive_motor_state(clock::time_point now)
+{
+    return drive_motor().state(now);
+}
+
+double sim_world::drive_motor_degrees(clock::time_point now)
+{
+    return drive_motor().travel_counts(now);
 }
 
 void sim_world::set_block_tacho_count(int output_port, int count, clock::time_point now)
@@ -199,7 +216,7 @@ int sim_world::motor_power(int output_port) const
 
 double sim_world::travel_cm(clock::time_point now)
 {
-    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)].travel_counts(now) * cm_per_count;
+    return drive_motor().travel_counts(now) * cm_per_count;
 }
 
 int sim_world::distance_cm(int input_port, clock::time_point now)
@@ -211,5 +228,8 @@ int sim_world::distance_cm(int input_port, clock::time_point now)
         cm = options_.back_wall_cm + travel_cm(now);
     else
         return -1;
-    return static_cast<int>(std::clamp(std::floor(cm), 0.0, 255.0));
+    // A wall set to a whole distance from a model that has moved must still
+    // read that whole distance, whatever the rounding of the sum.
+    constexpr double rounding_slack = 1e-9;
+    return static_cast<int>(std::clamp(std::floor(cm + rounding_slack), 0.0, 255.0));
 }

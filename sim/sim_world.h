@@ -35,6 +35,10 @@ public:
     void set_block_tacho_count(int output_port, int count, clock::time_point now);
     int motor_power(int output_port) const;
     double travel_cm(clock::time_point now);
+    // The motor that moves the model: its state, and its turn since power-on
+    // in counts (degrees) with the fraction.
+    sim_motor::output_state drive_motor_state(clock::time_point now);
+    double drive_motor_degrees(clock::time_point now);
     // Whole centimetres the sensor on that input port sees now; -1 when none sits there.
     int distance_cm(int input_port, clock::time_point now);
 
@@ -48,6 +52,7 @@ private:
     answer ls_status(const bytes& p);
     answer ls_read(const bytes& p);
     void rewire();
+    sim_motor& drive_motor();
 
     const sim_options& options_;
     std::array<sim_motor, output_ports> motors_;

@@ -27,6 +27,8 @@ TEST(command_line, defaults_make_a_quiet_track)
     EXPECT_EQ(c.options.front_sensor_port, 0);
     EXPECT_EQ(c.options.back_sensor_port, 1);
     EXPECT_EQ(c.options.motor_port, 0);
+    EXPECT_EQ(c.options.line_rate_baud, 0);
+    EXPECT_FALSE(c.view);
 }
 
 TEST(command_line, values_land_in_their_fields)
@@ -37,6 +39,7 @@ TEST(command_line, values_land_in_their_fields)
     } cases[] = {
         {{"--port", "com7"}, [](auto& c) { return c.port_name == "COM7"; }},
         {{"--battery", "6500"}, [](auto& c) { return c.options.battery_mv == 6500; }},
+        {{"--battery", "-500"}, [](auto& c) { return c.options.battery_mv == -500; }},
         {{"--front-wall", "33.5", "--back-wall=0"},
          [](auto& c) { return c.options.front_wall_cm == 33.5 && c.options.back_wall_cm == 0; }},
         {{"--front-port", "4", "--back-port", "3"},
@@ -53,6 +56,11 @@ TEST(command_line, values_land_in_their_fields)
          [](auto& c) {
              return c.options.cut_replies_to == 0 && c.options.silent_after == 4 && c.options.hangup_after == 9;
          }},
+        {{"--line-rate", "19200"}, [](auto& c) { return c.options.line_rate_baud == 19200; }},
+        {{"--line-rate=0"}, [](auto& c) { return c.options.line_rate_baud == 0; }},
+        {{"--view", "--geometry", "1280x190+0+610"},
+         [](auto& c) { return c.view && c.view_geometry == "1280x190+0+610"; }},
+        {{"--view", "--below=805x412+223+178"}, [](auto& c) { return c.view && c.view_below == "805x412+223+178"; }},
         {{"--noise", "2", "--garbage", "--seed=4294967295"},
          [](auto& c) { return c.options.stray_bytes == 2 && c.options.garbage && c.options.seed == 4294967295u; }},
         {{"--transcript", "/tmp/t.txt"}, [](auto& c) { return c.transcript_path == "/tmp/t.txt"; }},
@@ -73,7 +81,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--port", "COM0"},
         {"--port", "COM256"},
         {"--battery", "7.8"},
-        {"--battery", "-1"},
+        {"--battery", "-32769"},
+        {"--battery", "32768"},
         {"--battery", ""},
         {"--front-wall", "far"},
         {"--front-port", "0"},
@@ -88,6 +97,16 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--seed", "-1"},
         {"--silent=yes"},
         {"--transcript", ""},
+        {"--line-rate", "299"},
+        {"--line-rate", "fast"},
+        {"--line-rate", "4000001"},
+        {"--view=yes"},
+        {"--view", "--geometry", "1280x190"},
+        {"--view", "--geometry", "1280x190+0+"},
+        {"--view", "--geometry", "x190+0+610"},
+        {"--geometry", "1280x190+0+610"}, // without --view
+        {"--below", "805x412+223+178"},
+        {"--view", "--below", "805x412"},
     };
     for (const auto& args : cases) {
         const sim_command_line parsed = parse(args);
@@ -101,6 +120,7 @@ TEST(command_line, help_names_every_option)
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",
-                             "--garbage", "--seed", "--transcript", "--help"})
+                             "--garbage", "--seed", "--transcript", "--line-rate", "--view", "--geometry", "--below",
+                             "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }

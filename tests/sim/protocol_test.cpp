@@ -65,12 +65,21 @@ INSTANTIATE_TEST_SUITE_P(telegrams, exchange_test, testing::ValuesIn(exchange_ca
                              return name;
                          });
 
-TEST(protocol, battery_follows_the_setting)
+TEST(protocol, battery_is_a_signed_16_bit_field)
 {
-    sim_brick brick(sim_options{.battery_mv = 7728});
-    EXPECT_EQ(brick.handle(battery_telegram()), hex("05 00 02 0B 00 30 1E"));
-    brick.set_battery(9000);
-    EXPECT_EQ(brick.handle(battery_telegram()), hex("05 00 02 0B 00 28 23"));
+    const struct {
+        int mv;
+        const char* reply;
+    } cases[] = {
+        {7728, "05 00 02 0B 00 30 1E"},  {9000, "05 00 02 0B 00 28 23"},   {0, "05 00 02 0B 00 00 00"},
+        {-500, "05 00 02 0B 00 0C FE"},  {-32768, "05 00 02 0B 00 00 80"}, {32767, "05 00 02 0B 00 FF 7F"},
+        {40000, "05 00 02 0B 00 FF 7F"}, {-40000, "05 00 02 0B 00 00 80"},
+    };
+    sim_brick brick;
+    for (const auto& c : cases) {
+        brick.set_battery(c.mv);
+        EXPECT_EQ(brick.handle(battery_telegram()), hex(c.reply)) << c.mv;
+    }
 }
 
 TEST(protocol, telegram_split_into_single_bytes_is_answered_once_whole)

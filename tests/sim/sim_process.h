@@ -21,6 +21,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+            // A window (--view) opens off screen, never on the desktop running the tests.
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             args.insert(args.begin(), VERIMO_SIM_PROGRAM);
@@ -49,6 +51,7 @@ public:
     sim_process& operator=(const sim_process&) = delete;
 
     void signal(int sig) { ::kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
 
     // The exit code, or still_running when it has not ended in time.
     int wait_exit(std::chrono::milliseconds within = std::chrono::milliseconds(5000))

@@ -63,6 +63,39 @@ TEST_F(verimo_sim_program, serves_on_the_published_port_until_a_signal)
     }
 }
 
+// The libraries a running process has mapped, one path a line.
+std::string mapped_libraries(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str();
+}
+
+TEST_F(verimo_sim_program, headless_it_loads_no_window_toolkit)
+{
+    sim_process sim(home.path(), {"--port", "COM7", "--line-rate", "19200"});
+    ASSERT_NE(wait_for_link(), "");
+    const std::string maps = mapped_libraries(sim.pid());
+    EXPECT_NE(maps.find("libc.so"), std::string::npos) << "the maps were read";
+    EXPECT_EQ(maps.find("libQt"), std::string::npos) << maps;
+}
+
+TEST_F(verimo_sim_program, with_view_it_serves_and_shows_the_window)
+{
+    sim_process sim(home.path(), {"--view", "--port", "COM7", "--battery", "-500"});
+    ASSERT_NE(wait_for_link(), "") << sim.err();
+    {
+        pty_client client(com7());
+        ASSERT_TRUE(client.send(battery_telegram()));
+        EXPECT_EQ(client.receive(7), hex("05 00 02 0B 00 0C FE"));
+    }
+    EXPECT_NE(mapped_libraries(sim.pid()).find("libQt6Widgets"), std::string::npos);
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait_exit(), 0) << sim.err();
+    EXPECT_FALSE(link_exists());
+}
+
 TEST_F(verimo_sim_program, refuses_a_link_to_a_device_that_exists)
 {
     fs::create_directories(ports());

@@ -1,0 +1,229 @@
+// Painting the chart: two bands on one time axis, distances above and power
+// below, each line named at its right end, so it reads without a legend.
+#include "strip_chart.h"
+
+#include "view_colours.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr double left_px = 40;
+
+QColor ink() { return {40, 40, 46}; }
+QColor faint() { return {200, 200, 196}; }
+
+} // namespace
+
+struct strip_chart::panel {
+    QRectF area;
+    double low;
+    double high;
+
+    double y_of(double v) const
+    {
+        const double clamped = std::clamp(v, low, high);
+        return area.bottom() - (clamped - low) / (high - low) * area.height();
+    }
+};
+
+strip_chart::strip_chart(QWidget* parent) : QWidget(parent)
+{
+    // It paints every pixel itself: nothing under it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName("Chart of the last 30 seconds");
+    setAccessibleDescription("True distance of each sensor to its wall as lines, the readings the brick gave as "
+                             "dots, and the motor power below, on one time axis ending now.");
+}
+
+void strip_chart::add_sample(clock::time_point at, double front_cm, double back_cm)
+{
+    if (!samples_.empty() && at - samples_.back().at < sample_period)
+        return;
+    samples_.push_back({at, front_cm, back_cm});
+}
+
+void strip_chart::add_reading(bool front, clock::time_point at, int cm)
+{
+    (front ? front_readings_ : back_readings_).push_back({at, cm});
+}
+
+void strip_chart::add_power(clock::time_point at, int power)
+{
+    power_.push_back({at, power});
+}
+
+void strip_chart::set_now(clock::time_point now)
+{
+    now_ = now;
+    const auto oldest = now - span;
+    while (!samples_.empty() && samples_.front().at < oldest)
+        samples_.pop_front();
+    for (auto* points : {&front_readings_, &back_readings_})
+        while (!points->empty() && points->front().at < oldest)
+            points->pop_front();
+    // The power in force at the left edge stays: its step began before it.
+    while (power_.size() > 1 && power_[1].at <= oldest)
+        power_.pop_front();
+}
+
+double strip_chart::right_margin() const
+{
+    // Room for the widest name at a line's end.
+    return QFontMetricsF(font()).horizontalAdvance("front 255.0 cm") + 8;
+}
+
+double strip_chart::x_of(clock::time_point at) const
+{
+    const double plot_w = width() - left_px - right_margin();
+    const double age = std::chrono::duration<double>(now_ - at).count();
+    const double span_s = std::chrono::duration<double>(span).count();
+    return left_px + plot_w * std::clamp(1.0 - age / span_s, 0.0, 1.0);
+}
+
+double strip_chart::distance_top() const
+{
+    double top = 0;
+    for (const sample& s : samples_)
+        top = std::max({top, s.front_cm, s.back_cm});
+    for (const auto* points : {&front_readings_, &back_readings_})
+        for (const point& p : *points)
+            top = std::max(top, double(p.value));
+    return std::max(50.0, std::ceil(top / 50.0) * 50.0);
+}
+
+void strip_chart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::white);
+    const QFontMetricsF m(font());
+    const double axis_h = m.height() + 4;
+    const double plot_top = 4;
+    const double plot_bottom = height() - axis_h;
+    // The bands stand a line of text apart, so their scales never touch.
+    const double gap = m.height();
+    const double plot_h = plot_bottom - plot_top - gap;
+    const double distance_h = plot_h * 0.66;
+    const QRectF distance_area(left_px, plot_top, width() - left_px - right_margin(), distance_h);
+    const QRectF power_area(left_px, plot_top + distance_h + gap, distance_area.width(), plot_h - distance_h);
+    paint_distances(p, {distance_area, 0, distance_top()});
+    paint_power(p, {power_area, -100, 100});
+    paint_time_axis(p, plot_bottom);
+}
+
+void strip_chart::paint_time_axis(QPainter& p, double bottom) const
+{
+    const QFontMetricsF m(font());
+    p.setPen(ink());
+    for (int seconds_ago : {30, 20, 10, 0}) {
+        const double x = x_of(now_ - std::chrono::seconds(seconds_ago));
+        const QString text = seconds_ago ? QString("-%1 s").arg(seconds_ago) : QString("now");
+        p.drawLine(QPointF(x, bottom), QPointF(x, bottom + 3));
+        const double w = m.horizontalAdvance(text);
+        // Clear of the power scale's numbers at the left.
+        p.drawText(QPointF(std::clamp(x - w / 2, left_px - 2, width() - w), bottom + 3 + m.ascent()), text);
+    }
+}
+
+namespace {
+
+// A grid line with its value at the left, and a title in the band's corner.
+void paint_frame(QPainter& p, const QRectF& area, const QString& title, std::initializer_list<std::pair<double, QString>> grid,
+                 const std::function<double(double)>& y_of)
+{
+    const QFontMetricsF m(p.font());
+    for (const auto& [value, text] : grid) {
+        const double y = y_of(value);
+        p.setPen(QPen(faint(), 1));
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        p.setPen(ink());
+        p.drawText(QPointF(area.left() - m.horizontalAdvance(text) - 4, y + m.ascent() / 2 - 1), text);
+    }
+    p.setPen(QColor(110, 110, 116));
+    p.drawText(QPointF(area.left() + 4, area.top() + m.ascent()), m.elidedText(title, Qt::ElideRight, area.width() - 8));
+}
+
+// Names a line at the right end of its band, at its last value.
+void paint_end_label(QPainter& p, const QRectF& area, double y, const QColor& colour, const QString& text)
+{
+    const QFontMetricsF m(p.font());
+    p.setPen(colour.darker(115));
+    p.drawText(QPointF(area.right() + 4, std::clamp(y + m.ascent() / 2 - 1, area.top() + m.ascent(), area.bottom())),
+               text);
+}
+
+} // namespace
+
+void strip_chart::paint_distances(QPainter& p, const panel& band) const
+{
+    const auto y_of = [&band](double v) { return band.y_of(v); };
+    paint_frame(p, band.area, "distance to the wall (cm)",
+                {{0, "0"}, {band.high / 2, QString::number(band.high / 2)}, {band.high, QString::number(band.high)}},
+                y_of);
+    const double row = QFontMetricsF(font()).height();
+    double front_label_y = 0;
+    for (bool front : {true, false}) {
+        const QColor colour = front ? view_colours::front() : view_colours::back();
+        QPolygonF line;
+        for (const sample& v : samples_)
+            line << QPointF(x_of(v.at), band.y_of(front ? v.front_cm : v.back_cm));
+        p.setPen(QPen(colour, 1.6));
+        p.drawPolyline(line);
+        paint_readings(p, band, front, colour);
+        if (samples_.empty())
+            continue;
+        const double cm = front ? samples_.back().front_cm : samples_.back().back_cm;
+        double y = band.y_of(cm);
+        // Two names at one height would hide each other.
+        if (front)
+            front_label_y = y;
+        else if (std::abs(y - front_label_y) < row)
+            y = front_label_y + (y >= front_label_y ? row : -row);
+        paint_end_label(p, band.area, y, colour, QString("%1 %2 cm").arg(front ? "front" : "back").arg(cm, 0, 'f', 1));
+    }
+}
+
+void strip_chart::paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const
+{
+    const std::deque<point>& points = readings(front);
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(colour.lighter(115));
+    for (const point& r : points)
+        p.drawEllipse(QPointF(x_of(r.at), band.y_of(r.value)), 2.6, 2.6);
+    p.setBrush(Qt::NoBrush);
+    if (points.empty())
+        return;
+    // The newest dot says what it is.
+    const QFontMetricsF m(font());
+    const QString text = QString("read %1").arg(points.back().value);
+    const double x = x_of(points.back().at) - m.horizontalAdvance(text) - 4;
+    const double y = band.y_of(points.back().value) + (front ? -4 : m.ascent() + 2);
+    p.setPen(colour.darker(130));
+    p.drawText(QPointF(std::max(x, band.area.left()), std::clamp(y, band.area.top() + m.ascent(), band.area.bottom())),
+               text);
+}
+
+void strip_chart::paint_power(QPainter& p, const panel& band) const
+{
+    const auto y_of = [&band](double v) { return band.y_of(v); };
+    paint_frame(p, band.area, "motor power", {{-100, "-100"}, {0, "0"}, {100, "100"}}, y_of);
+    // Steps: each power holds until the next one was set.
+    QPolygonF line;
+    int last = 0;
+    line << QPointF(band.area.left(), band.y_of(0));
+    for (const point& step : power_) {
+        const double x = x_of(step.at);
+        line << QPointF(x, band.y_of(last)) << QPointF(x, band.y_of(step.value));
+        last = step.value;
+    }
+    line << QPointF(band.area.right(), band.y_of(last));
+    p.setPen(QPen(view_colours::power(), 1.6));
+    p.drawPolyline(line);
+    paint_end_label(p, band.area, band.y_of(last), view_colours::power(), QString("power %1").arg(last));
+}

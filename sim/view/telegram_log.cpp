@@ -1,0 +1,98 @@
+// Log rows are made once, when the exchange comes, so showing them costs nothing more.
+#include "telegram_log.h"
+
+#include "sim_codes.h"
+#include "telegram_meaning.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace {
+
+QString seconds_since(sim_exchange::clock::time_point started, sim_exchange::clock::time_point at)
+{
+    return QString::number(std::chrono::duration<double>(at - started).count(), 'f', 3);
+}
+
+QString hex_of(std::span<const std::uint8_t> bytes, std::size_t count)
+{
+    QString text = QString::fromStdString(sim_codes::hex_text({bytes.begin(), bytes.end()}));
+    if (count > bytes.size())
+        text += QString(" … (%1 bytes)").arg(count);
+    return text;
+}
+
+} // namespace
+
+telegram_log::telegram_log(sim_exchange::clock::time_point started, QObject* parent)
+    : QAbstractTableModel(parent), started_(started)
+{
+}
+
+void telegram_log::add(const sim_exchange& e)
+{
+    waiting_.push_back({{seconds_since(started_, e.received), "→ brick",
+                         QString::fromStdString(telegram_meaning::of_telegram(e.telegram)),
+                         hex_of(e.telegram, e.telegram.size())},
+                        true});
+    if (!e.reply.empty())
+        waiting_.push_back({{seconds_since(started_, e.replied), "← brick",
+                             QString::fromStdString(telegram_meaning::of_reply(e)), hex_of(e.sent, e.sent_count)},
+                            false});
+}
+
+void telegram_log::add_done()
+{
+    if (waiting_.empty())
+        return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(waiting_.size()) - 1);
+    for (const row& r : waiting_)
+        telegrams_ += r.telegram;
+    rows_.insert(rows_.end(), waiting_.begin(), waiting_.end());
+    endInsertRows();
+    waiting_.clear();
+
+    // The oldest telegrams go with their replies.
+    std::size_t drop = 0;
+    for (; telegrams_ > telegrams_kept; --telegrams_) {
+        ++drop;
+        while (drop < rows_.size() && !rows_[drop].telegram)
+            ++drop;
+    }
+    if (drop > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(drop) - 1);
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<long>(drop));
+        endRemoveRows();
+    }
+}
+
+int telegram_log::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int telegram_log::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns;
+}
+
+QVariant telegram_log::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const row& r = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return r.cells[index.column()];
+    if (role == Qt::ForegroundRole && !r.telegram)
+        return QBrush(QColor(20, 90, 40));
+    return {};
+}
+
+QVariant telegram_log::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    static const char* names[columns] = {"time (s)", "direction", "meaning", "bytes (hex)"};
+    return names[section];
+}

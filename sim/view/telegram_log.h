@@ -1,0 +1,42 @@
+// The telegram log: the last 200 telegrams and their replies, each as a row
+// with its time, its direction, its meaning in words and its bytes in hex.
+// A table model, so a standard view (and a screen reader) shows every cell.
+#pragma once
+
+#include "sim_exchange.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+
+class telegram_log : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int telegrams_kept = 200;
+    enum column { time_column, direction_column, meaning_column, bytes_column, columns };
+
+    // Times are shown in seconds since started.
+    explicit telegram_log(sim_exchange::clock::time_point started, QObject* parent = nullptr);
+
+    // Adds the rows of one exchange, held until add_done().
+    void add(const sim_exchange& e);
+    // Shows what add() collected, dropping the oldest beyond telegrams_kept.
+    void add_done();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct row {
+        QString cells[columns];
+        bool telegram; // else the reply to the telegram above
+    };
+
+    sim_exchange::clock::time_point started_;
+    std::deque<row> rows_;
+    std::deque<row> waiting_;
+    int telegrams_ = 0;
+};

@@ -243,7 +243,8 @@ int release_to_stop(const std::string& rows_path)
 }
 
 // What the brick took during a sonar-limited run, each at the moment its last
-// byte arrived: the measurements it was asked for and the stop.
+// byte arrived: the measurements it was asked for while the model drove, and
+// the stop.
 class run_telegrams {
 public:
     void watch(sim_brick& brick)
@@ -253,6 +254,7 @@ public:
     void clear()
     {
         std::lock_guard guard(mutex_);
+        driving_ = false;
         measurements_.clear();
         stop_.reset();
     }
@@ -283,11 +285,15 @@ private:
     {
         const auto& t = e.telegram;
         const bool measurement = t.size() == 10 && t[3] == 0x0F && t[8] == 0x41 && t[9] == 0x01;
-        const bool stop = t.size() == 15 && t[3] == 0x04 && t[5] == 0x00;
+        const bool output_state = t.size() == 15 && t[3] == 0x04;
         std::lock_guard guard(mutex_);
-        if (measurement && !stop_)
+        if (stop_)
+            return;
+        if (measurement && driving_)
             measurements_.push_back(e.received);
-        else if (stop && !stop_)
+        else if (output_state && t[5] != 0x00)
+            driving_ = true;
+        else if (output_state)
             stop_ = e.received;
     }
     static double ms_between(clock_type::time_point from, clock_type::time_point to)
@@ -296,7 +302,8 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::vector<clock_type::time_point> measurements_;
+    bool driving_ = false;
+    std::vector<clock_type::time_point> measurements_; // once the motor was started
     std::optional<clock_type::time_point> stop_;
 };
 
@@ -357,10 +364,11 @@ bench_row stop_row(int speed, const stop_samples& s)
     const double bound_cm = s.cm_per_second * (cycle_ms + to_stop_ms) / 1e3 - 1.0;
     char note[400];
     std::snprintf(note, sizeof note,
-                  "median %.2f cm, least %.2f cm; at %.1f cm/s a reading every %.1f ms (median), the stop %.1f ms "
-                  "(median) after the measurement that ended the run: at most %.2f cm past",
+                  "median %.2f cm, least %.2f cm; at %.1f cm/s a reading every %.1f ms (median; longest %.1f ms), "
+                  "the stop %.1f ms (median) after the measurement that ended the run: at most %.2f cm past with "
+                  "the medians",
                   median(s.past_limit_cm), *std::min_element(s.past_limit_cm.begin(), s.past_limit_cm.end()),
-                  s.cm_per_second, cycle_ms, to_stop_ms, bound_cm);
+                  s.cm_per_second, cycle_ms, largest(s.cycle_ms), to_stop_ms, bound_cm);
     row.note = note;
     return row;
 }

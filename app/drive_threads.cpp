@@ -133,9 +133,9 @@ void drive_thread::show_distance(std::string text)
     show_in(active_display, std::move(text));
 }
 
-void drive_thread::show_travelled_length()
+void drive_thread::show_travelled_length(int block_tacho_count)
 {
-    show_in(share().length_display, travelled_length(the_motor.position()).text);
+    show_in(share().length_display, travelled_length(block_tacho_count).text);
 }
 
 void drive_thread::show_in(memo* display, std::string text)
@@ -159,7 +159,7 @@ void free_run_thread::execute()
             show_distance(format_readout(reading.value, reading.number_format));
         }
         if (length)
-            show_travelled_length();
+            show_travelled_length(the_motor.position());
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
             idle_wait();
@@ -184,16 +184,22 @@ void sonar_thread::drive_to_the_limit()
     if (limit_reached(first) || terminated())
         return;
     start_motor();
-    float distance = first;
+    bool at_limit = false;
+    bool stopped = false;
     do {
         const distance_reading reading = take_distance();
-        distance = reading.value;
+        at_limit = limit_reached(reading.value);
         if (share().update_sonar)
             show_distance(format_readout(reading.value, reading.number_format));
-        if (share().update_length)
-            show_travelled_length();
-    } while (!terminated() && !limit_reached(distance));
-    stop_motor();
+        if (share().update_length) {
+            // At the limit the stop goes out right behind the length query,
+            // rather than a reply's time on the line later.
+            stopped = at_limit;
+            show_travelled_length(at_limit ? the_motor.position_then_stop() : the_motor.position());
+        }
+    } while (!terminated() && !at_limit);
+    if (!stopped)
+        stop_motor();
 }
 
 drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)

@@ -71,8 +71,8 @@ protected:
     distance_reading take_distance();
     // Shows text in the active distance memo.
     void show_distance(std::string text);
-    // Reads the travelled length and shows it in the length memo.
-    void show_travelled_length();
+    // Shows the length travelled at that block tacho count in the length memo.
+    void show_travelled_length(int block_tacho_count);
     // A newer text for the same memo replaces this one while it still waits.
     void show_in(memo* display, std::string text);
 

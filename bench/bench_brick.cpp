@@ -1,9 +1,12 @@
 // Benchmarks of single device operations over the link against the simulated
-// brick on a pseudo-terminal: battery query, distance reading (read by frame,
-// and read to fixed counts as the plain read does), motor position.
+// brick on a pseudo-terminal: the battery query and the distance reading on a
+// line paced at 19200 baud (the reading read by frame, and read to fixed
+// counts as the plain read does), a reading and the motor position on an
+// instant line.
 #include "bench_row.h"
 #include "gbench_medians.h"
 #include "instant_peer.h"
+#include "wire_floor.h"
 
 #include "brick.h"
 #include "drive_motor.h"
@@ -15,7 +18,7 @@
 
 #include <cstdio>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,12 @@ namespace {
 
 constexpr int repetitions = 15;
 constexpr int position_iterations = 200;
-constexpr int distance_iterations = 20;
-constexpr double battery_floor_ms = 80;     // the settling pause; an instant brick answers at once
-constexpr double fixed_count_floor_ms = 200; // gap timeout of the short low-speed read reply
+constexpr int instant_reading_iterations = 20;
+constexpr int paced_reading_iterations = 5;
+constexpr double battery_pause_ms = 80;  // the settling pause after the reply
+constexpr double gap_timeout_ms = 200;   // ends the short low-speed read reply read to its fixed count
 constexpr double instant_reading_goal_ms = 2;
-constexpr double wire_baud = 19200;
-constexpr double wire_bits_per_byte = 10; // start, 8 data, stop
+constexpr double paced_reading_goal = 1.2; // of the wire floor
 
 // The get-output-state exchange: 5 bytes out, 27 back.
 constexpr std::size_t position_request = 5;
@@ -41,21 +44,38 @@ const unsigned char ask_distance[] = {0x07, 0x00, 0x80, 0x0F, 0x00, 0x02, 0x01, 
 const unsigned char ls_status_telegram[] = {0x03, 0x00, 0x00, 0x0E, 0x00};
 const unsigned char ls_read_telegram[] = {0x03, 0x00, 0x00, 0x10, 0x00};
 
-sim_options unrecorded()
+sim_options unrecorded(int line_rate_baud = 0)
 {
     sim_options options;
     options.keep_transcript = false; // thousands of telegrams, none looked at
+    options.line_rate_baud = line_rate_baud;
     return options;
 }
 
-// The devices on a link to the simulated brick, and a link to a peer that
-// only answers, for the floor of an exchange.
-struct test_stand {
-    sim_server sim{unrecorded()};
+// The devices on a link to a simulated brick.
+struct devices_on_sim {
+    explicit devices_on_sim(int line_rate_baud) : sim(unrecorded(line_rate_baud)) {}
+
+    sim_server sim;
     serial_link link;
     brick the_brick{&link};
     drive_motor motor{0, &link};
     ultrasonic_sensor sensor{0, &link};
+
+    bool open()
+    {
+        if (sim.slave_path().empty() || !link.open(sim.slave_path().c_str()))
+            return false;
+        sensor.initialise();
+        return true;
+    }
+};
+
+// A brick on an instant line, one paced at the wire's rate, and a link to a
+// peer that only answers, for the floor of an exchange.
+struct test_stand {
+    devices_on_sim instant{0};
+    devices_on_sim paced{wire_baud};
 
     instant_peer peer{position_request, position_reply};
     serial_link peer_link;
@@ -65,11 +85,8 @@ struct test_stand {
 
     bool open()
     {
-        if (sim.slave_path().empty() || peer.slave_path().empty() || !link.open(sim.slave_path().c_str())
-            || !peer_link.open(peer.slave_path().c_str()))
-            return false;
-        sensor.initialise();
-        return true;
+        return instant.open() && paced.open() && !peer.slave_path().empty()
+            && peer_link.open(peer.slave_path().c_str());
     }
 };
 
@@ -103,25 +120,23 @@ int read_distance_fixed_count(serial_link& link)
     return fixed_count_exchange(link, ls_read_telegram, 5, 24)[6];
 }
 
-// The bytes one read_distance() puts on the line both ways, counted from the
-// telegrams the simulated brick received and the replies it gives to them.
-std::size_t wire_bytes_of_a_reading()
+// The telegrams an operation on the devices sends, as an instant brick
+// whose front sensor is already powered receives them.
+template <class Operation>
+std::vector<sim_brick::bytes> telegrams_of(Operation operation)
 {
     sim_server sim;
     serial_link link;
     if (sim.slave_path().empty() || !link.open(sim.slave_path().c_str()))
-        return 0;
+        return {};
+    brick the_brick(&link);
     ultrasonic_sensor sensor(0, &link);
     sensor.set_input_mode(0x0B);
     sensor.ls_status(); // once it is answered, the brick has taken every telegram before it
     sim.brick().clear_transcript();
-    sensor.read_distance();
+    operation(the_brick, sensor);
     link.close();
-    sim_brick replier(unrecorded());
-    std::size_t moved = 0;
-    for (const auto& telegram : sim.brick().transcript())
-        moved += telegram.size() + replier.handle(telegram).size();
-    return moved;
+    return sim.brick().transcript();
 }
 
 void add(const char* name, int iterations, std::function<void()> operation)
@@ -139,10 +154,14 @@ void add(const char* name, int iterations, std::function<void()> operation)
 
 void add_benchmarks(test_stand& s)
 {
-    add("battery_millivolts", 1, [&s] { benchmark::DoNotOptimize(s.the_brick.battery_millivolts()); });
-    add("read_distance", distance_iterations, [&s] { benchmark::DoNotOptimize(s.sensor.read_distance()); });
-    add("read_distance_fixed_count", 1, [&s] { benchmark::DoNotOptimize(read_distance_fixed_count(s.link)); });
-    add("position", position_iterations, [&s] { benchmark::DoNotOptimize(s.motor.position()); });
+    add("battery_millivolts", 1, [&s] { benchmark::DoNotOptimize(s.paced.the_brick.battery_millivolts()); });
+    add("read_distance", paced_reading_iterations,
+        [&s] { benchmark::DoNotOptimize(s.paced.sensor.read_distance()); });
+    add("read_distance_fixed_count", 1,
+        [&s] { benchmark::DoNotOptimize(read_distance_fixed_count(s.paced.link)); });
+    add("read_distance_instant", instant_reading_iterations,
+        [&s] { benchmark::DoNotOptimize(s.instant.sensor.read_distance()); });
+    add("position", position_iterations, [&s] { benchmark::DoNotOptimize(s.instant.motor.position()); });
     add("instant_exchange", position_iterations, [&s] {
         std::lock_guard guard(s.peer_link.lock());
         s.peer_link.write(position_telegram, sizeof position_telegram);
@@ -178,30 +197,6 @@ std::string median_of(int iterations)
     return iterations > 1 ? text + " runs of " + std::to_string(iterations) : text;
 }
 
-// On the instant simulated brick, with the fixed-count reading and the wire
-// time of the same bytes at the brick's baud rate beside it.
-bench_row instant_reading_row(std::map<std::string, gbench_median>& medians, std::size_t wire_bytes)
-{
-    const double frame_ms = medians["read_distance"].milliseconds;
-    const double fixed_ms = medians["read_distance_fixed_count"].milliseconds;
-    const double wire_ms = wire_bytes * wire_bits_per_byte / wire_baud * 1e3;
-    bench_row row;
-    row.figure = "one read_distance() on an instant line";
-    row.measured = frame_ms;
-    row.unit = "ms";
-    row.statistic = "median of " + std::to_string(repetitions) + " runs of " + std::to_string(distance_iterations);
-    row.floor_basis = "none: the brick answers at once";
-    row.kind = bench_row::goal_kind::value_below;
-    row.goal = instant_reading_goal_ms;
-    char note[300];
-    std::snprintf(note, sizeof note,
-                  "the same reading with fixed-count reads: %.1f ms, %.0f times as long; wire floor at %.0f "
-                  "baud: %.1f ms (%zu bytes moved, %.0f bits a byte)",
-                  fixed_ms, fixed_ms / frame_ms, wire_baud, wire_ms, wire_bytes, wire_bits_per_byte);
-    row.note = note;
-    return row;
-}
-
 bench_row protocol_row(const std::string& figure, double measured_ms, double floor_ms, const std::string& basis)
 {
     bench_row row;
@@ -212,6 +207,48 @@ bench_row protocol_row(const std::string& figure, double measured_ms, double flo
     row.floor = floor_ms;
     row.floor_basis = basis;
     row.goal = 1.05;
+    return row;
+}
+
+std::string on_the_wire(std::size_t bytes)
+{
+    return std::to_string(bytes) + " bytes moved both ways at " + std::to_string(wire_baud) + " baud, "
+        + std::to_string(wire_bits_per_byte) + " bits a byte";
+}
+
+// On the brick paced at the wire's rate: the floor is the reading's bytes on
+// the wire; beside it the same reading with every reply read to its fixed count.
+std::vector<bench_row> paced_reading_rows(std::map<std::string, gbench_median>& medians, std::size_t bytes)
+{
+    const double frame_ms = medians["read_distance"].milliseconds;
+    const double fixed_ms = medians["read_distance_fixed_count"].milliseconds;
+    const double floor_ms = wire_ms(bytes);
+    char ratio[160];
+    std::snprintf(ratio, sizeof ratio, "read to fixed counts it took %.1f ms, %.2f times as long as read by frame",
+                  fixed_ms, fixed_ms / frame_ms);
+
+    bench_row by_frame =
+        protocol_row("one read_distance() at 19200 baud", frame_ms, floor_ms, "wire floor: " + on_the_wire(bytes));
+    by_frame.statistic = median_of(paced_reading_iterations);
+    by_frame.goal = paced_reading_goal;
+    by_frame.note = ratio;
+    bench_row fixed = protocol_row("one read_distance() at 19200 baud, fixed-count reads", fixed_ms,
+                                   floor_ms + gap_timeout_ms,
+                                   "the wire floor and the 200 ms gap timeout of the low-speed read");
+    fixed.note = ratio;
+    return {by_frame, fixed};
+}
+
+bench_row instant_reading_row(std::map<std::string, gbench_median>& medians)
+{
+    bench_row row;
+    row.figure = "one read_distance() on an instant line";
+    row.measured = medians["read_distance_instant"].milliseconds;
+    row.unit = "ms";
+    row.statistic = median_of(instant_reading_iterations);
+    row.floor_basis = "none: the brick answers at once";
+    row.kind = bench_row::goal_kind::value_below;
+    row.goal = instant_reading_goal_ms;
     return row;
 }
 
@@ -246,27 +283,35 @@ int main(int argc, char** argv)
 
     test_stand stand;
     if (!stand.open()) {
-        std::fprintf(stderr, "bench_brick: the simulated brick or the instant peer could not be reached\n");
+        std::fprintf(stderr, "bench_brick: the simulated bricks or the instant peer could not be reached\n");
         return 1;
     }
     add_benchmarks(stand);
     auto medians = run_benchmarks_for_medians();
-    const std::size_t wire_bytes = wire_bytes_of_a_reading();
-    for (const char* name : {"battery_millivolts", "read_distance", "read_distance_fixed_count", "position",
-                             "instant_exchange", "instant_exchange_fixed_count",
-                             "position_on_instant_peer", "sim_handling"})
+    for (const char* name : {"battery_millivolts", "read_distance", "read_distance_fixed_count",
+                             "read_distance_instant", "position", "instant_exchange",
+                             "instant_exchange_fixed_count", "position_on_instant_peer", "sim_handling"})
         if (medians[name].failed || medians[name].repetitions == 0) {
             std::fprintf(stderr, "bench_brick: %s did not run\n", name);
             return 1;
         }
+    const std::size_t reading_bytes =
+        wire_bytes(telegrams_of([](brick&, ultrasonic_sensor& sensor) { sensor.read_distance(); }));
+    const std::size_t battery_bytes =
+        wire_bytes(telegrams_of([](brick& the_brick, ultrasonic_sensor&) { the_brick.battery_millivolts(); }));
+    if (reading_bytes == 0 || battery_bytes == 0) {
+        std::fprintf(stderr, "bench_brick: the bytes of an exchange could not be counted\n");
+        return 1;
+    }
 
-    const std::vector<bench_row> rows = {
-        protocol_row("one battery_millivolts()", medians["battery_millivolts"].milliseconds, battery_floor_ms,
-                     "80 ms pause; the reply ends with its frame"),
-        instant_reading_row(medians, wire_bytes),
-        protocol_row("one read_distance(), fixed-count reads", medians["read_distance_fixed_count"].milliseconds,
-                     fixed_count_floor_ms, "200 ms gap timeout of the low-speed read"),
-        position_row(medians),
+    std::vector<bench_row> rows = {
+        protocol_row("one battery_millivolts() at 19200 baud", medians["battery_millivolts"].milliseconds,
+                     battery_pause_ms + wire_ms(battery_bytes),
+                     "80 ms pause and the wire time of " + on_the_wire(battery_bytes)),
     };
+    for (const bench_row& row : paced_reading_rows(medians, reading_bytes))
+        rows.push_back(row);
+    rows.push_back(instant_reading_row(medians));
+    rows.push_back(position_row(medians));
     return write_rows(rows_path, rows) ? 0 : 1;
 }

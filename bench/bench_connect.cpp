@@ -1,39 +1,64 @@
-// Benchmark of the whole connect through the real window (offscreen): from the
-// click on Connect to "Connection OK!" in the status memo, against the
-// simulated brick on a pseudo-terminal.
+// Benchmark of the whole connect through the real window (offscreen), against
+// the simulated brick on a pseudo-terminal paced at 19200 baud: from the click
+// on Connect until the brick hears the connection's beep, "Connection OK!"
+// standing in the status memo by then.
 #include "bench_row.h"
 #include "gbench_medians.h"
+#include "sample_stats.h"
+#include "wire_floor.h"
 
 #include "memo.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 namespace {
 
-constexpr int repetitions = 7;
-// One battery query (200 ms gap + 80 ms pause) and six distance readings
-// (200 ms gap each): two sensors initialised with three readings apiece.
-constexpr double connect_floor_ms = 280 + 6 * 200;
+using clock_type = std::chrono::steady_clock;
 
-void connect_once(benchmark::State& state, window_fixture& fixture)
+constexpr int repetitions = 7;
+constexpr double battery_pause_ms = 80; // after the battery reply, before the sensors
+constexpr double goal_ms = 500;
+constexpr int wait_limit_ms = 3000;
+
+bool is_beep(const sim_brick::bytes& telegram)
 {
-    using clock = std::chrono::steady_clock;
+    constexpr std::uint8_t play_tone = 0x03;
+    return telegram.size() == 8 && telegram[3] == play_tone;
+}
+
+struct connect_timing {
+    std::atomic<clock_type::rep> beep_heard{0}; // when the brick took the beep telegram
+    std::vector<double> to_message_ms;         // click to "Connection OK!", beside the measured figure
+    std::vector<sim_brick::bytes> telegrams;    // the first connect's, for its wire floor
+};
+
+void connect_once(benchmark::State& state, window_fixture& fixture, connect_timing& timing)
+{
     for (auto _ : state) {
-        const auto start = clock::now();
+        fixture.clear_telegrams();
+        timing.beep_heard = 0;
+        const auto start = clock_type::now();
         fixture.click_connect();
+        const auto message = clock_type::now();
         const bool connected = fixture.form().output->text() == QStringLiteral("Connection OK!");
-        state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
-        if (!connected) {
+        if (!connected || !QTest::qWaitFor([&] { return timing.beep_heard != 0; }, wait_limit_ms)) {
             state.SkipWithError("the window did not connect");
             return;
         }
+        const clock_type::time_point beep{clock_type::duration(timing.beep_heard.load())};
+        state.SetIterationTime(std::chrono::duration<double>(beep - start).count());
+        timing.to_message_ms.push_back(std::chrono::duration<double, std::milli>(message - start).count());
+        if (timing.telegrams.empty())
+            timing.telegrams = fixture.brick().transcript();
         fixture.click_connect(); // disconnects, untimed
     }
 }
@@ -46,8 +71,17 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    window_fixture fixture;
-    benchmark::RegisterBenchmark("connect", [&fixture](benchmark::State& state) { connect_once(state, fixture); })
+    // Before the fixture: the brick's thread may call the observer until the fixture ends.
+    connect_timing timing;
+    sim_options paced;
+    paced.line_rate_baud = wire_baud;
+    window_fixture fixture(paced);
+    fixture.brick().on_telegram([&timing](const sim_brick::bytes& telegram) {
+        if (is_beep(telegram))
+            timing.beep_heard = clock_type::now().time_since_epoch().count();
+    });
+    benchmark::RegisterBenchmark("connect",
+                                 [&](benchmark::State& state) { connect_once(state, fixture, timing); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1)
@@ -55,17 +89,23 @@ int main(int argc, char** argv)
         ->ReportAggregatesOnly(true);
 
     const gbench_median connect = run_benchmarks_for_medians()["connect"];
-    if (connect.failed || connect.repetitions == 0) {
+    if (connect.failed || connect.repetitions == 0 || timing.telegrams.empty()) {
         std::fprintf(stderr, "bench_connect: the connect did not complete\n");
         return 1;
     }
+    const std::size_t bytes = wire_bytes(timing.telegrams);
     bench_row row;
-    row.figure = "whole connect (click to \"Connection OK!\")";
+    row.figure = "whole connect at 19200 baud (click to the brick's beep)";
     row.measured = connect.milliseconds;
     row.unit = "ms";
     row.statistic = "median of " + std::to_string(repetitions);
-    row.floor = connect_floor_ms;
-    row.floor_basis = "battery query 280 ms + six readings x 200 ms gap timeout";
-    row.goal = 1.05;
+    row.floor = battery_pause_ms + wire_ms(bytes);
+    row.floor_basis = "80 ms battery pause and the wire time of " + std::to_string(timing.telegrams.size())
+        + " telegrams and their replies, " + std::to_string(bytes) + " bytes";
+    row.kind = bench_row::goal_kind::value_below;
+    row.goal = goal_ms;
+    char note[120];
+    std::snprintf(note, sizeof note, "click to \"Connection OK!\": %.1f ms (median)", median(timing.to_message_ms));
+    row.note = note;
     return write_rows(rows_path, {row}) ? 0 : 1;
 }

@@ -1,19 +1,23 @@
 // Benchmarks of the drive runs through the real window (offscreen) against the
 // simulated brick: the UI thread's timer lateness during a live sonar-limited
-// run, the processor time of a held free run, and the time from releasing the
-// drive button to the stop telegram reaching the brick.
-// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop [--rows=PATH]
+// run, the processor time of a held free run, the time from releasing the
+// drive button to the stop telegram reaching the brick, and where a
+// sonar-limited run on a line paced at 19200 baud leaves the model.
+// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [--rows=PATH]
 #include "bench_row.h"
 #include "sample_stats.h"
+#include "wire_floor.h"
 
 #include "bitmap_button.h"
 #include "memo.h"
 #include "run_steps.h"
+#include "sim_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +29,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,6 +43,7 @@ constexpr int held_seconds = 4;
 constexpr int free_run_rounds = 3;
 constexpr int releases = 200;
 constexpr int wait_limit_ms = 3000;
+constexpr int stop_limit_cm = 30;
 
 // Runs the message loop for ms, sleeping in it as the application does.
 void run_message_loop(int ms)
@@ -235,6 +242,160 @@ int release_to_stop(const std::string& rows_path)
     return write_rows(rows_path, {row}) ? 0 : 1;
 }
 
+// What the brick took during a sonar-limited run, each at the moment its last
+// byte arrived: the measurements it was asked for while the model drove, and
+// the stop.
+class run_telegrams {
+public:
+    void watch(sim_brick& brick)
+    {
+        brick.on_exchange([this](const sim_exchange& e) { note(e); });
+    }
+    void clear()
+    {
+        std::lock_guard guard(mutex_);
+        driving_ = false;
+        measurements_.clear();
+        stop_.reset();
+    }
+    bool stopped() const
+    {
+        std::lock_guard guard(mutex_);
+        return stop_.has_value();
+    }
+    // The time between measurements while the model drove, in ms.
+    std::vector<double> cycles_ms() const
+    {
+        std::lock_guard guard(mutex_);
+        std::vector<double> cycles;
+        for (std::size_t i = 1; i < measurements_.size(); ++i)
+            cycles.push_back(ms_between(measurements_[i - 1], measurements_[i]));
+        return cycles;
+    }
+    // From the measurement that ended the run to the stop taking effect, in ms.
+    double last_measurement_to_stop_ms() const
+    {
+        std::lock_guard guard(mutex_);
+        return stop_ && !measurements_.empty() ? ms_between(measurements_.back(), *stop_) : 0.0;
+    }
+
+private:
+    // Under the brick's lock, on its serving thread: only notes a time.
+    void note(const sim_exchange& e)
+    {
+        const auto& t = e.telegram;
+        const bool measurement = t.size() == 10 && t[3] == 0x0F && t[8] == 0x41 && t[9] == 0x01;
+        const bool output_state = t.size() == 15 && t[3] == 0x04;
+        std::lock_guard guard(mutex_);
+        if (stop_)
+            return;
+        if (measurement && driving_)
+            measurements_.push_back(e.received);
+        else if (output_state && t[5] != 0x00)
+            driving_ = true;
+        else if (output_state)
+            stop_ = e.received;
+    }
+    static double ms_between(clock_type::time_point from, clock_type::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
+    mutable std::mutex mutex_;
+    bool driving_ = false;
+    std::vector<clock_type::time_point> measurements_; // once the motor was started
+    std::optional<clock_type::time_point> stop_;
+};
+
+struct stop_samples {
+    double cm_per_second = 0;
+    std::vector<double> past_limit_cm;
+    std::vector<double> cycle_ms;
+    std::vector<double> measurement_to_stop_ms;
+};
+
+// Sonar-limited runs forward toward the front wall, each from a start a
+// little farther than the last, over more than the travel of one reading cycle,
+// so the measurement that ends a run falls at every place within its cycle;
+// where the world has the model once the stop took effect.
+std::optional<stop_samples> runs_to_the_limit(window_fixture& fixture, run_telegrams& seen, int speed)
+{
+    constexpr int runs = 20;
+    constexpr double start_cm = 40;
+    constexpr double start_step_cm = 0.1;
+    TForm1& form = fixture.form();
+    form.speed->setValue(speed);
+    stop_samples samples;
+    for (int i = 0; i < runs; ++i) {
+        fixture.brick().set_front_wall(start_cm + i * start_step_cm);
+        seen.clear();
+        window_fixture::click(form.fwd);
+        const bool ended = QTest::qWaitFor([&] { return seen.stopped() && form.fwd->isEnabled(); }, 10'000);
+        sim_snapshot world;
+        fixture.brick().look(world);
+        if (!ended || world.motor.power != 0)
+            return std::nullopt;
+        samples.past_limit_cm.push_back(stop_limit_cm - (world.front_wall_at_cm - world.model_at_cm));
+        for (double cycle : seen.cycles_ms())
+            samples.cycle_ms.push_back(cycle);
+        samples.measurement_to_stop_ms.push_back(seen.last_measurement_to_stop_ms());
+        run_message_loop(50);
+    }
+    samples.cm_per_second =
+        speed * 10 * fixture.brick().options().counts_per_second_per_power * sim_world::cm_per_count;
+    return samples;
+}
+
+bench_row stop_row(int speed, const stop_samples& s)
+{
+    bench_row row;
+    row.figure = "stop past a 30 cm limit at 19200 baud, speed " + std::to_string(speed);
+    row.measured = largest(s.past_limit_cm);
+    row.unit = "cm";
+    row.statistic = "largest of " + std::to_string(s.past_limit_cm.size()) + " runs";
+    row.floor_basis = "none: the goal is absolute; the world's true distance when the stop telegram arrived";
+    row.kind = bench_row::goal_kind::value_below;
+    row.goal = 1.5;
+    // The sensor gives whole centimetres: the measurement a cycle before the
+    // one that ends a run read above the limit, so the model stood at least a
+    // centimetre beyond the limit then.
+    const double cycle_ms = median(s.cycle_ms);
+    const double to_stop_ms = median(s.measurement_to_stop_ms);
+    const double bound_cm = s.cm_per_second * (cycle_ms + to_stop_ms) / 1e3 - 1.0;
+    char note[400];
+    std::snprintf(note, sizeof note,
+                  "median %.2f cm, least %.2f cm; at %.1f cm/s a reading every %.1f ms (median; longest %.1f ms), "
+                  "the stop %.1f ms (median) after the measurement that ended the run: at most %.2f cm past with "
+                  "the medians",
+                  median(s.past_limit_cm), *std::min_element(s.past_limit_cm.begin(), s.past_limit_cm.end()),
+                  s.cm_per_second, cycle_ms, largest(s.cycle_ms), to_stop_ms, bound_cm);
+    row.note = note;
+    return row;
+}
+
+// Figure: where the model stops past a 30 cm limit, the window's readouts as it
+// starts (length live, distance not shown), at speeds 7 and 10.
+int stop_at_limit(const std::string& rows_path)
+{
+    run_telegrams seen; // before the fixture: the brick's thread may call it until the fixture ends
+    sim_options options;
+    options.line_rate_baud = wire_baud;
+    options.keep_transcript = false;
+    window_fixture fixture(options);
+    if (!connect_for_a_run(fixture, {.limit = QString::number(stop_limit_cm)}))
+        return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
+    seen.watch(fixture.brick());
+
+    std::vector<bench_row> rows;
+    for (int speed : {7, 10}) {
+        const std::optional<stop_samples> samples = runs_to_the_limit(fixture, seen, speed);
+        if (!samples)
+            return std::fprintf(stderr, "bench_drive: a sonar-limited run did not stop\n"), 1;
+        rows.push_back(stop_row(speed, *samples));
+    }
+    return write_rows(rows_path, rows) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,10 +406,11 @@ int main(int argc, char** argv)
         {"responsiveness", responsiveness},
         {"free_run_cpu", free_run_cpu},
         {"release_to_stop", release_to_stop},
+        {"stop_at_limit", stop_at_limit},
     };
     const auto figure = argc == 2 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop [--rows=PATH]\n");
+        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [--rows=PATH]\n");
         return 2;
     }
     return figure->second(rows_path);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int mode_on_brake_regulated = 7;
 constexpr int run_state_running = 0x20;
+constexpr int output_state_reply_size = 27;
 // The reply's fields end with the block tacho count at 19..22.
 constexpr int output_state_reply_used = 23;
 
@@ -65,8 +66,20 @@ int drive_motor::reset_position(int relative)
 int drive_motor::get_output_state()
 {
     std::lock_guard guard(link->lock());
+    ask_output_state();
+    return take_output_state();
+}
+
+void drive_motor::ask_output_state()
+{
     const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x06, byte_of(port)};
-    const unsigned char* reply = request(link, telegram, sizeof telegram, 27);
+    send_request(link, telegram, sizeof telegram);
+}
+
+// The reply to ask_output_state, under the lock held since.
+int drive_motor::take_output_state()
+{
+    const unsigned char* reply = link->read_reply(output_state_reply_size);
     if (!reply_holds(link, output_state_reply_used))
         return 0;
     run_state = static_cast<signed char>(reply[10]);
@@ -82,5 +95,14 @@ int drive_motor::position()
     // Held over the field too, so another thread's query cannot change it between.
     std::lock_guard guard(link->lock());
     get_output_state();
+    return block_tacho_count;
+}
+
+int drive_motor::position_then_stop()
+{
+    std::lock_guard guard(link->lock());
+    ask_output_state();
+    stop();
+    take_output_state();
     return block_tacho_count;
 }

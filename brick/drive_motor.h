@@ -26,4 +26,12 @@ public:
     // 1, or 0 when no whole reply came and the fields kept their values.
     int get_output_state();
     int position();
+    // position(), with the stop telegram sent right behind the query, before
+    // its reply is read: the brick counts and then stops, in that order, and
+    // the stop does not wait for the count to come back up the line.
+    int position_then_stop();
+
+private:
+    void ask_output_state();
+    int take_output_state();
 };

@@ -4,11 +4,17 @@
 unsigned char* request(serial_link* link, const unsigned char* telegram, int count, int reply_count)
 {
     std::lock_guard guard(link->lock());
+    send_request(link, telegram, count);
+    return link->read_reply(reply_count);
+}
+
+void send_request(serial_link* link, const unsigned char* telegram, int count)
+{
+    std::lock_guard guard(link->lock());
     // A reply that came in after its read had ended would otherwise be read
     // as the start of this one.
     link->discard_input();
     link->write(telegram, count);
-    return link->read_reply(reply_count);
 }
 
 bool reply_holds(const serial_link* link, int size)

@@ -8,6 +8,9 @@
 // Input left waiting by an earlier late reply is dropped first; the read ends
 // with the reply's frame, reply_count being the most it may take.
 unsigned char* request(serial_link* link, const unsigned char* telegram, int count, int reply_count);
+// The first half of request: the stale input dropped and the telegram sent.
+// Its reply is read later with link->read_reply, the lock held all along.
+void send_request(serial_link* link, const unsigned char* telegram, int count);
 
 // The last reply came whole and reaches offset size - 1. A reply that is
 // missing or cut short decodes to nothing: reply_buffer still holds older bytes.

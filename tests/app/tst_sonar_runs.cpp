@@ -15,12 +15,16 @@
 #include <QSlider>
 #include <QTest>
 
+#include <mutex>
+#include <vector>
+
 class tst_sonar_runs : public QObject {
     Q_OBJECT
 
 private slots:
     void sonar_run_stops_at_the_limit_data();
     void sonar_run_stops_at_the_limit();
+    void stop_at_the_limit_does_not_wait_for_the_last_length();
     void sonar_run_facing_the_limit_never_drives();
     void inch_sonar_run_shows_the_first_reading_in_full();
     void inch_box_during_a_run();
@@ -68,6 +72,48 @@ void tst_sonar_runs::sonar_run_stops_at_the_limit()
     QCOMPARE(form.distance_front->text(), update_sonar ? QStringLiteral("20") : QStringLiteral("77"));
     QCOMPARE(last_distance.load(), 20.0f);
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+// Each telegram's code, when the brick took it and when its reply was on the
+// line, and the count a get-output-state reply carried.
+struct exchange_times {
+    int code = 0;
+    sim_exchange::clock::time_point received, replied;
+    int count = 0;
+};
+
+// The stop at the limit goes out behind the last length query, without
+// waiting for its reply, and the length shown is still that reply's count.
+void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
+{
+    std::mutex mutex; // before the fixture: the brick's thread notes exchanges until it ends
+    std::vector<exchange_times> seen;
+    window_fixture fixture(scripted({50, 35, 20}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+    fixture.brick().set_reply_delay(150);
+    fixture.brick().on_exchange([&](const sim_exchange& e) {
+        const auto& r = e.reply;
+        const int count = r.size() >= 23 ? int(r[19] | r[20] << 8 | r[21] << 16 | unsigned(r[22]) << 24) : 0;
+        std::lock_guard guard(mutex);
+        seen.push_back({e.telegram[3], e.received, e.replied, count});
+    });
+
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00", "length", "stop"};
+    QCOMPARE(drive_story(fixture.telegrams()), story);
+    std::lock_guard guard(mutex);
+    QVERIFY(seen.size() >= 2);
+    const exchange_times& stop = seen.back();
+    const exchange_times& last_length = seen[seen.size() - 2];
+    QCOMPARE(stop.code, 0x04);
+    QCOMPARE(last_length.code, 0x06);
+    QVERIFY2(stop.received < last_length.replied, "the stop waited for the count");
+    QVERIFY(last_length.count > 0);
+    QCOMPARE(form.show_length->text(), QString::fromStdString(travelled_length(last_length.count).text));
 }
 
 void tst_sonar_runs::sonar_run_facing_the_limit_never_drives()

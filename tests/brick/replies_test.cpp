@@ -31,6 +31,11 @@ int position(serial_link* l)
     return drive_motor(0, l).position();
 }
 
+int position_then_stop(serial_link* l)
+{
+    return drive_motor(0, l).position_then_stop();
+}
+
 // One field of a device after one query of it.
 template <class Device>
 std::function<int(serial_link*)> field_after(int (Device::*query)(), int Device::*field)
@@ -86,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         decode_case{"position_minus_1", {output_state_reply({{19, 0xFF}, {20, 0xFF}, {21, 0xFF}, {22, 0xFF}})},
                     position, -1},
         decode_case{"position_int_min", {output_state_reply({{22, 0x80}})}, position, INT_MIN},
+        decode_case{"position_then_stop_10000", {output_state_reply({{19, 0x10}, {20, 0x27}})}, position_then_stop,
+                    10000},
         decode_case{"run_state_signed_byte", {output_state_reply({{10, 0xFF}})}, run_state, -1},
         decode_case{"tacho_limit", {output_state_reply({{11, 0x01}, {12, 0x02}, {13, 0x03}, {14, 0x04}})},
                     tacho_limit, 0x04030201},
@@ -155,6 +162,13 @@ int second_position(serial_link* l)
     return m.position();
 }
 
+int position_then_stop_after_position(serial_link* l)
+{
+    drive_motor m(0, l);
+    m.position();
+    return m.position_then_stop();
+}
+
 int second_distance(serial_link* l)
 {
     ultrasonic_sensor s(0, l);
@@ -203,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         decode_case{"position_missing", {good_output_state, {}}, second_position, 10000},
         decode_case{"position_cut", {good_output_state, cut_to(output_state_reply({{19, 0x99}}), 23)},
                     second_position, 10000},
+        decode_case{"position_then_stop_missing", {good_output_state, {}}, position_then_stop_after_position,
+                    10000},
         decode_case{"position_longer_than_the_read",
                     {good_output_state, output_state_reply({{0, 0x30}, {19, 0x99}})}, second_position, 10000},
         decode_case{"distance_read_missing", after_good_distance({status_reply(0), status_reply(0), {}}),

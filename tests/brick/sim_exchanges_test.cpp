@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -69,6 +72,35 @@ TEST_F(link_on_sim, silent_brick_at_a_later_connection_reads_0_millivolts)
     silent.silent = true;
     start(silent);
     EXPECT_EQ(brick(&link).battery_millivolts(), 0);
+}
+
+// The stop goes out behind the position query without waiting for its reply:
+// the brick takes it while the count is still on its way back.
+TEST_F(link_on_sim, stop_behind_a_position_query_does_not_wait_for_the_count)
+{
+    sim_options options;
+    options.reply_delay_ms = 300;
+    start(options);
+    std::mutex mutex;
+    std::vector<std::pair<steady::time_point, steady::time_point>> received_and_replied;
+    sim->brick().on_exchange([&](const sim_exchange& e) {
+        std::lock_guard guard(mutex);
+        received_and_replied.emplace_back(e.received, e.replied);
+    });
+    drive_motor motor(0, &link);
+    motor.run(70);
+    ASSERT_EQ(transcript_of(1).size(), 1u); // running before the count is set
+    sim->brick().set_block_tacho_count(0, 1234);
+
+    EXPECT_GE(motor.position_then_stop(), 1234);
+    const auto transcript = transcript_of(3);
+    ASSERT_EQ(transcript.size(), 3u);
+    EXPECT_EQ(transcript[1][3], 0x06);
+    EXPECT_EQ(transcript[2][3], 0x04);
+    EXPECT_EQ(sim->brick().motor_power(0), 0);
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(received_and_replied.size(), 3u);
+    EXPECT_LT(received_and_replied[2].first, received_and_replied[1].second) << "the stop came after the count";
 }
 
 // Two threads on one link: every exchange gets its own reply.

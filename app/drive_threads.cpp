@@ -119,6 +119,11 @@ void drive_thread::stop_motor()
     the_motor.stop();
 }
 
+bool drive_thread::line_up()
+{
+    return the_link.is_open() && !the_link.lost();
+}
+
 drive_thread::distance_reading drive_thread::take_distance()
 {
     const int centimetres = active_sensor.load()->read_distance();
@@ -140,6 +145,8 @@ void drive_thread::show_travelled_length()
 
 void drive_thread::show_in(memo* display, std::string text)
 {
+    if (!line_up())
+        return;
     share().to_window->post_replacing(display, [display, text = std::move(text)] {
         display->setText(QString::fromStdString(text));
     });
@@ -163,8 +170,9 @@ void free_run_thread::execute()
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
             idle_wait();
-    } while (!terminated());
-    stop_motor();
+    } while (!terminated() && line_up());
+    if (line_up())
+        stop_motor();
 }
 
 void sonar_thread::execute()
@@ -192,8 +200,9 @@ void sonar_thread::drive_to_the_limit()
             show_distance(format_readout(reading.value, reading.number_format));
         if (share().update_length)
             show_travelled_length();
-    } while (!terminated() && !limit_reached(distance));
-    stop_motor();
+    } while (!terminated() && !limit_reached(distance) && line_up());
+    if (line_up())
+        stop_motor();
 }
 
 drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)

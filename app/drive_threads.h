@@ -62,6 +62,9 @@ protected:
 
     void start_motor();
     void stop_motor();
+    // The link still carries telegrams: open, and not hung up. A run ends with
+    // it and sends nothing more; its last stop would go nowhere.
+    static bool line_up();
     // A reading with the number format in force when it was scaled.
     struct distance_reading {
         float value;
@@ -74,6 +77,7 @@ protected:
     // Reads the travelled length and shows it in the length memo.
     void show_travelled_length();
     // A newer text for the same memo replaces this one while it still waits.
+    // Nothing read on a line that is gone is shown.
     void show_in(memo* display, std::string text);
 
 private:

@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QTimer;
 class bitmap_button;
 class memo;
 namespace Ui {
@@ -120,6 +121,12 @@ private:
     void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
     void close_connection();
+    // The brick's line went away while connected.
+    void connection_lost();
+    // Disconnect's steps, ending with status in the status memo.
+    void go_disconnected(const QString& status);
+    // Looks for a hang-up of the line while connected, without sending anything.
+    void watch_link();
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
@@ -131,6 +138,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<drive_runs> drive_runs_;
+    // Calls watch_link while connected.
+    QTimer* link_watch_ = nullptr;
     // Sonar-limited runs started whose end the window has not yet applied.
     int sonar_runs_holding_ = 0;
 };

@@ -54,9 +54,11 @@ void TForm1::lock_for_sonar_run(bool flag)
 }
 
 // A run that ends after a disconnect gives back only what a disconnected
-// window offers: the port lists, never the drive and readout controls.
+// window offers: the port lists, never the drive and readout controls. A run
+// that ended on a line that went away finds the window disconnected too.
 void TForm1::sonar_run_ended()
 {
+    watch_link();
     if (--sonar_runs_holding_ > 0)
         return;
     lock_for_sonar_run(false);

@@ -116,7 +116,10 @@ void drive_thread::start_motor()
 
 void drive_thread::stop_motor()
 {
-    the_motor.stop();
+    if (line_up())
+        the_motor.stop();
+    else if (the_link.lost())
+        share().stop_owed = true;
 }
 
 bool drive_thread::line_up()
@@ -171,8 +174,7 @@ void free_run_thread::execute()
         if (!sonar && !length)
             idle_wait();
     } while (!terminated() && line_up());
-    if (line_up())
-        stop_motor();
+    stop_motor();
 }
 
 void sonar_thread::execute()
@@ -201,8 +203,7 @@ void sonar_thread::drive_to_the_limit()
         if (share().update_length)
             show_travelled_length();
     } while (!terminated() && !limit_reached(distance) && line_up());
-    if (line_up())
-        stop_motor();
+    stop_motor();
 }
 
 drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)
@@ -282,6 +283,11 @@ bool drive_runs::terminate_sonar_runs()
 bool drive_runs::terminate_all()
 {
     return terminate_runs_of_kind<drive_thread>();
+}
+
+bool drive_runs::take_stop_owed()
+{
+    return share_->stop_owed.exchange(false);
 }
 
 void drive_runs::wake_all()

@@ -131,11 +131,12 @@ void TForm1::FormClose()
 
 // A run asked to end may still be sending: holding the link over the stop and
 // the close lets none of its telegrams come between them, and later ones go nowhere.
-void TForm1::stop_runs_and_close_link()
+bool TForm1::stop_runs_and_close_link()
 {
     const bool driving = drive_runs_->terminate_all();
     std::lock_guard guard(the_link.lock());
     if (driving)
         the_motor.stop();
     the_link.close();
+    return driving;
 }

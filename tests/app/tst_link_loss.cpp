@@ -113,23 +113,31 @@ void silent_after(window_fixture& fixture, int answered)
 }
 
 // While the line is down the COM name leads nowhere. Once it is back, Connect
-// reaches the same brick, whose motor may still turn as it was last told:
-// Stop stops it, and a run started then drives and stops it.
-void check_device_returns(window_fixture& fixture)
+// reaches the same brick; a motor a run had started still turns there, as it
+// was last told, and gets its stop right after the battery query. A run
+// started then drives and stops the motor.
+void check_device_returns(window_fixture& fixture, bool drove)
 {
     TForm1& form = fixture.form();
     fixture.click_connect();
     QCOMPARE(form.output->text(), QStringLiteral("COM-PORT NOT OK"));
+    QCOMPARE(fixture.brick().motor_power(0), drove ? 70 : 0);
 
     fixture.server().come_back();
-    QVERIFY(connect_for_a_faulty_run(fixture, QStringLiteral("0")));
+    fixture.clear_telegrams();
+    fixture.click_connect();
     check_connected(form);
-    fixture.click(form.stop);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
+    const QStringList connect_opening =
+        drove ? QStringList{"battery", "stop", "mode 01"} : QStringList{"battery", "mode 01"};
+    QCOMPARE(every_step(fixture.telegrams()).mid(0, connect_opening.size()), connect_opening);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+
+    set_limit(form, QStringLiteral("0"));
+    fixture.clear_telegrams();
     QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
     QVERIFY(runs_end(form, run_timeout_ms));
-    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"stop", "run 46", "stop"}));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
@@ -255,7 +263,7 @@ void tst_link_loss::brick_goes_away_or_falls_silent()
 
     if (status == connection_lost) {
         check_disconnected(form, connection_lost);
-        check_device_returns(fixture);
+        check_device_returns(fixture, telegrams.contains(QStringLiteral("run 46")));
     } else {
         check_connected(form);
         clear_faults(fixture.brick());

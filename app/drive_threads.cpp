@@ -162,6 +162,8 @@ void free_run_thread::execute()
         return;
     start_motor();
     do {
+        // A pass that found the brick silent does not wait for its other replies.
+        serial_link::give_up_when_silent pass(the_link);
         const bool sonar = share().update_sonar;
         const bool length = share().update_length;
         if (sonar) {
@@ -196,6 +198,9 @@ void sonar_thread::drive_to_the_limit()
     start_motor();
     float distance = first;
     do {
+        // A reading that found the brick silent reads 0 and stops the run at
+        // once: the length of its pass does not wait for another missing reply.
+        serial_link::give_up_when_silent pass(the_link);
         const distance_reading reading = take_distance();
         distance = reading.value;
         if (share().update_sonar)

@@ -151,9 +151,9 @@ std::vector<double> last_reply_to_stop(bool* ok)
             stopped = e.received.time_since_epoch().count();
     });
     for (int i = 0; i < silences; ++i) {
-        stopped = 0;
         if (!start_sonar_run(fixture))
             return std::fprintf(stderr, "bench_link_loss: the sonar-limited run did not start\n"), samples;
+        stopped = 0; // the Stop click's own
         // The silence falls anywhere in a reading.
         QTest::qWait(100 + 7 * i % 50);
         fixture.brick().set_silent(true);
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
     rows.push_back(bound_row("last reply to stop telegram, replies stop in a sonar-limited run", stop, 2000,
-                             "a missing reply is given up after 500 ms"));
+                             "a missing reply is given up after 500 ms, and the rest of its pass does not wait"));
     const std::vector<double> block = silent_connect_block(&ok);
     if (!ok)
         return 1;

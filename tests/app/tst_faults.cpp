@@ -99,23 +99,23 @@ void tst_faults::fault_during_a_run_data()
 {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<brick_change>("fault");
-    QTest::addColumn<bool>("ends_by_itself");
 
+    // Each gives a reading of 0, so a sonar-limited run stops by itself rather
+    // than drive blind.
     const struct {
         const char* name;
         brick_change fault;
-        bool stops_a_sonar_run;
     } faults[] = {
-        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }, false},
+        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }},
         // The status byte arrives; the data after it does not.
-        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }, false},
-        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }, false},
-        // A reading of 0 after the polling bound: a limited run stops rather than drive blind.
-        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }, true},
+        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }},
+        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }},
+        // Until the polling bound.
+        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }},
     };
     for (const auto& f : faults) {
-        QTest::addRow("free run, %s", f.name) << "0" << f.fault << false;
-        QTest::addRow("sonar-limited run, %s", f.name) << "20" << f.fault << f.stops_a_sonar_run;
+        QTest::addRow("free run, %s", f.name) << "0" << f.fault;
+        QTest::addRow("sonar-limited run, %s", f.name) << "20" << f.fault;
     }
 }
 
@@ -123,7 +123,6 @@ void tst_faults::fault_during_a_run()
 {
     QFETCH(QString, limit);
     QFETCH(brick_change, fault);
-    QFETCH(bool, ends_by_itself);
     const bool sonar = limit != QLatin1String("0");
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
@@ -134,12 +133,9 @@ void tst_faults::fault_during_a_run()
     const QString stall = window_stall(form, 3000);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
 
-    if (ends_by_itself)
-        QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    else if (!sonar)
+    // A sonar-limited run ends by itself.
+    if (!sonar)
         QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    else if (!runs_ended(form))
-        fixture.click(form.stop);
     QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
     QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled() && form.get_distance_front->isEnabled(), run_timeout_ms);
 
@@ -147,7 +143,7 @@ void tst_faults::fault_during_a_run()
     QVERIFY(!motor.isEmpty());
     QCOMPARE(motor.last(), QStringLiteral("stop"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
-    if (ends_by_itself)
+    if (sonar)
         QCOMPARE(form.distance_front->text(), QStringLiteral("0"));
 
     clear_faults(fixture.brick());

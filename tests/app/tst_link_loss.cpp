@@ -106,7 +106,8 @@ void hang_up(window_fixture& fixture)
     fixture.server().hang_up();
 }
 
-// The brick carries out every telegram after its next count but answers none.
+// The brick answers its next answered telegrams; it carries out every one
+// after them but answers none.
 void silent_after(window_fixture& fixture, int answered)
 {
     fixture.brick().set_silent_after(fixture.brick().telegram_count() + answered);

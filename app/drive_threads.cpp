@@ -116,7 +116,15 @@ void drive_thread::start_motor()
 
 void drive_thread::stop_motor()
 {
-    the_motor.stop();
+    if (line_up())
+        the_motor.stop();
+    else if (the_link.lost())
+        share().stop_owed = true;
+}
+
+bool drive_thread::line_up()
+{
+    return the_link.is_open() && !the_link.lost();
 }
 
 drive_thread::distance_reading drive_thread::take_distance()
@@ -140,6 +148,8 @@ void drive_thread::show_travelled_length(int block_tacho_count)
 
 void drive_thread::show_in(memo* display, std::string text)
 {
+    if (!line_up())
+        return;
     share().to_window->post_replacing(display, [display, text = std::move(text)] {
         display->setText(QString::fromStdString(text));
     });
@@ -152,6 +162,8 @@ void free_run_thread::execute()
         return;
     start_motor();
     do {
+        // A pass that found the brick silent does not wait for its other replies.
+        serial_link::give_up_when_silent pass(the_link);
         const bool sonar = share().update_sonar;
         const bool length = share().update_length;
         if (sonar) {
@@ -163,7 +175,7 @@ void free_run_thread::execute()
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
             idle_wait();
-    } while (!terminated());
+    } while (!terminated() && line_up());
     stop_motor();
 }
 
@@ -187,6 +199,9 @@ void sonar_thread::drive_to_the_limit()
     bool at_limit = false;
     bool stopped = false;
     do {
+        // A reading that found the brick silent reads 0 and stops the run at
+        // once: the length of its pass does not wait for another missing reply.
+        serial_link::give_up_when_silent pass(the_link);
         const distance_reading reading = take_distance();
         at_limit = limit_reached(reading.value);
         if (share().update_sonar)
@@ -197,8 +212,9 @@ void sonar_thread::drive_to_the_limit()
             stopped = at_limit;
             show_travelled_length(at_limit ? the_motor.position_then_stop() : the_motor.position());
         }
-    } while (!terminated() && !at_limit);
-    if (!stopped)
+    } while (!terminated() && !at_limit && line_up());
+    // A stop sent behind the last count on a line that went meanwhile is still owed.
+    if (!stopped || !line_up())
         stop_motor();
 }
 
@@ -279,6 +295,11 @@ bool drive_runs::terminate_sonar_runs()
 bool drive_runs::terminate_all()
 {
     return terminate_runs_of_kind<drive_thread>();
+}
+
+bool drive_runs::take_stop_owed()
+{
+    return share_->stop_owed.exchange(false);
 }
 
 void drive_runs::wake_all()

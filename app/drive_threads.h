@@ -32,6 +32,8 @@ struct drive_share {
     std::atomic<bool> update_sonar{false};
     std::atomic<bool> update_length{true};
     std::atomic<int> speed{7};
+    // A run whose line hung up with its motor turning could not send the stop.
+    std::atomic<bool> stop_owed{false};
 };
 
 class drive_thread {
@@ -61,7 +63,11 @@ protected:
     void idle_wait();
 
     void start_motor();
+    // Stops the motor the run started. On a line that is gone the stop would
+    // go nowhere: after a hang-up it is owed to the next connection instead.
     void stop_motor();
+    // The link still carries telegrams: open, and not hung up. A run ends with it.
+    static bool line_up();
     // A reading with the number format in force when it was scaled.
     struct distance_reading {
         float value;
@@ -74,6 +80,7 @@ protected:
     // Shows the length travelled at that block tacho count in the length memo.
     void show_travelled_length(int block_tacho_count);
     // A newer text for the same memo replaces this one while it still waits.
+    // Nothing read on a line that is gone is shown.
     void show_in(memo* display, std::string text);
 
 private:
@@ -138,6 +145,9 @@ public:
     bool terminate_free_runs();
     bool terminate_sonar_runs();
     bool terminate_all();
+    // Whether a run ended on a hung-up line with its motor turning since the
+    // last call; clears it.
+    bool take_stop_owed();
 
 private:
     template <class Run, class... Arguments>

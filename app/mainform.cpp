@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int battery_full_mv = 9000;
+// How often a connected window looks whether the line hung up. The look is
+// cheap and sends nothing; an idle window notices a lost line well within a second.
+constexpr std::chrono::milliseconds link_watch_period{250};
 
 // The window asks for "MS Sans Serif"; where it is missing a font of close
 // metrics stands in, so every caption fits its control.
@@ -58,6 +62,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     take_controls();
     show_pictures();
     drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
+    link_watch_ = new QTimer(this);
+    link_watch_->setInterval(link_watch_period);
+    connect(link_watch_, &QTimer::timeout, this, &TForm1::watch_link);
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -173,6 +180,9 @@ void TForm1::button_conClick()
 
 void TForm1::open_connection()
 {
+    // A brick that falls silent halfway costs one missing reply's wait, not
+    // one for each of the seven queries.
+    serial_link::give_up_when_silent give_up(the_link);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
     const int opened = the_link.open(port_name.c_str());
     show_open_failure(output, the_link.last_open_failure());
@@ -189,6 +199,7 @@ void TForm1::open_connection()
         QApplication::beep();
         return;
     }
+    send_owed_stop();
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
     front_sensor.rebind(front_port->currentIndex(), &the_link);
@@ -201,16 +212,55 @@ void TForm1::open_connection()
     lock_remote_controls(false);
     button_con->setEnabled(true);
     bt_port->setEnabled(false);
+    link_watch_->start();
+    // The line may have gone during the exchanges above.
+    watch_link();
 }
 
 void TForm1::close_connection()
 {
-    stop_runs_and_close_link();
-    output->setText(QStringLiteral("Disconnecting..."));
+    go_disconnected(QStringLiteral("Disconnecting..."));
+}
+
+void TForm1::connection_lost()
+{
+    go_disconnected(QStringLiteral("Connection lost"));
+    QApplication::beep();
+}
+
+// The brick keeps the last output state it got: a motor that a run started
+// before the line hung up still turns, and gets its stop at the next connect,
+// on the port it was driven on.
+void TForm1::send_owed_stop()
+{
+    if (drive_runs_->take_stop_owed() && stop_owed_port_ < 0)
+        stop_owed_port_ = the_motor.port;
+    if (stop_owed_port_ < 0)
+        return;
+    the_motor.set_port(stop_owed_port_);
+    the_motor.stop();
+    stop_owed_port_ = -1;
+}
+
+void TForm1::go_disconnected(const QString& status)
+{
+    const int port = the_motor.port;
+    link_watch_->stop();
+    const bool driving = stop_runs_and_close_link();
+    // A stop sent on a hung-up line went nowhere.
+    if (the_link.lost() && (driving || drive_runs_->take_stop_owed()))
+        stop_owed_port_ = port;
+    output->setText(status);
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);
     lock_remote_controls(true);
     battery_level->setValue(0);
+}
+
+void TForm1::watch_link()
+{
+    if (connected() && !the_link.watch())
+        connection_lost();
 }
 
 // The bar ignores values outside its range, so a reading is kept inside it first.
@@ -224,14 +274,17 @@ void TForm1::motor_portChange()
     the_motor.set_port(motor_port->currentIndex());
 }
 
+// A sensor's initialise is three readings: a silent brick costs one missing reply's wait.
 void TForm1::front_portChange()
 {
+    serial_link::give_up_when_silent give_up(the_link);
     front_sensor.rebind(front_port->currentIndex(), &the_link);
     front_sensor.initialise();
 }
 
 void TForm1::back_portChange()
 {
+    serial_link::give_up_when_silent give_up(the_link);
     back_sensor.rebind(back_port->currentIndex(), &the_link);
     back_sensor.initialise();
 }

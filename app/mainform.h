@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QTimer;
 class bitmap_button;
 class memo;
 namespace Ui {
@@ -120,10 +121,19 @@ private:
     void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
     void close_connection();
+    // The brick's line went away while connected.
+    void connection_lost();
+    // Disconnect's steps, ending with status in the status memo.
+    void go_disconnected(const QString& status);
+    // A stop that a hang-up kept from the brick goes out now.
+    void send_owed_stop();
+    // Looks for a hang-up of the line while connected, without sending anything.
+    void watch_link();
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
-    void stop_runs_and_close_link();
+    // Whether a run was still working.
+    bool stop_runs_and_close_link();
     bool connected() const;
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
@@ -131,8 +141,13 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<drive_runs> drive_runs_;
+    // Calls watch_link while connected.
+    QTimer* link_watch_ = nullptr;
     // Sonar-limited runs started whose end the window has not yet applied.
     int sonar_runs_holding_ = 0;
+    // The motor port a run drove when the line hung up, so its stop never
+    // reached the brick; -1 when no stop is owed.
+    int stop_owed_port_ = -1;
 };
 
 // The main window, the application's single instance.

@@ -54,9 +54,11 @@ void TForm1::lock_for_sonar_run(bool flag)
 }
 
 // A run that ends after a disconnect gives back only what a disconnected
-// window offers: the port lists, never the drive and readout controls.
+// window offers: the port lists, never the drive and readout controls. A run
+// that ended on a line that went away finds the window disconnected too.
 void TForm1::sonar_run_ended()
 {
+    watch_link();
     if (--sonar_runs_holding_ > 0)
         return;
     lock_for_sonar_run(false);
@@ -129,11 +131,12 @@ void TForm1::FormClose()
 
 // A run asked to end may still be sending: holding the link over the stop and
 // the close lets none of its telegrams come between them, and later ones go nowhere.
-void TForm1::stop_runs_and_close_link()
+bool TForm1::stop_runs_and_close_link()
 {
     const bool driving = drive_runs_->terminate_all();
     std::lock_guard guard(the_link.lock());
     if (driving)
         the_motor.stop();
     the_link.close();
+    return driving;
 }

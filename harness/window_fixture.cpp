@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -110,7 +111,8 @@ window_fixture::window_fixture(sim_options options, int com_number)
 {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
     QDir().mkpath(config_.filePath(QStringLiteral("verimo/ports")));
-    publish_port(com_number, server_.slave_path());
+    if (!server_.publish_as("COM" + std::to_string(com_number)).published)
+        qWarning("window_fixture: the brick could not be published as COM%d", com_number);
     reset_process_state();
     Form1 = new TForm1;
     Form1->show();

@@ -50,7 +50,8 @@ void reset_process_state();
 
 class window_fixture {
 public:
-    // The brick is published as COM<com_number>, which the window selects.
+    // The brick is published as COM<com_number>, which the window selects;
+    // the name follows the brick's line when it hangs up and comes back.
     explicit window_fixture(sim_options options = {}, int com_number = 2);
     ~window_fixture();
     window_fixture(const window_fixture&) = delete;
@@ -58,6 +59,9 @@ public:
 
     TForm1& form() { return *Form1; }
     sim_brick& brick() { return server_.brick(); }
+    // The line the brick is served on: it can hang up and come back under the
+    // same COM name.
+    sim_server& server() { return server_; }
 
     // Makes COM<com_number> lead to device; a device that does not exist
     // gives a port that cannot be opened.

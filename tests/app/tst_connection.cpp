@@ -1,6 +1,7 @@
 // Tests of connecting to and disconnecting from the simulated brick through
 // the Connect button, and of the port lists while connected and not.
 #include "window_fixture.h"
+#include "window_states.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,31 +48,6 @@ QStringList initialise_telegrams(int port)
                   << QStringLiteral("03 00 00 10 ") + p;
     telegrams << QStringLiteral("08 00 80 0F %1 03 00 02 41 00").arg(p);
     return telegrams;
-}
-
-void check_connected(TForm1& form)
-{
-    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
-    QCOMPARE(form.button_con->text(), QStringLiteral("Disconnect"));
-    QVERIFY(form.button_con->isEnabled());
-    QVERIFY(!form.bt_port->isEnabled());
-    for (QWidget* control : remote_controls(form))
-        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    for (QWidget* list : {form.motor_port, form.front_port, form.back_port})
-        QVERIFY(list->isEnabled());
-    QVERIFY(the_link.is_open());
-}
-
-void check_disconnected(TForm1& form, const QString& status)
-{
-    QCOMPARE(form.output->text(), status);
-    QCOMPARE(form.button_con->text(), QStringLiteral("Connect"));
-    QVERIFY(form.button_con->isEnabled());
-    QVERIFY(form.bt_port->isEnabled());
-    for (QWidget* control : remote_controls(form))
-        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-    QCOMPARE(form.battery_level->value(), 0);
-    QVERIFY(!the_link.is_open());
 }
 
 } // namespace

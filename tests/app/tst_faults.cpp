@@ -1,8 +1,8 @@
 // Faults on the link, through the window against the simulated brick: a brick
-// that is silent, late, cut short, noisy, stays busy or hangs up never stalls
+// that is silent, late, cut short, noisy or stays busy never stalls
 // the window, every run still ends with the motor's stop telegram wherever the
 // line carries one, and readings after the fault are the brick's own.
-#include "drive_run_support.h"
+#include "fault_support.h"
 
 #include "bitmap_button.h"
 #include "drive_threads.h"
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <functional>
 
 class tst_faults : public QObject {
@@ -26,8 +25,6 @@ private slots:
     void fault_during_a_run_data();
     void fault_during_a_run();
     void stray_bytes_shift_no_reading();
-    void hang_up_during_a_run_data();
-    void hang_up_during_a_run();
     void window_goes_while_a_drive_button_is_held();
 };
 
@@ -37,97 +34,8 @@ namespace {
 constexpr int run_timeout_ms = 60000;
 // Past the 1.4 s a status read waits for its reply.
 constexpr int late_reply_ms = 1500;
-// The block tacho count the brick reports, which shows as 10 cm.
-constexpr int tacho_count = 400;
 
 using brick_change = std::function<void(sim_brick&)>;
-
-void clear_faults(sim_brick& brick)
-{
-    brick.set_silent(false);
-    brick.set_cut_replies(-1);
-    brick.set_reply_delay(0);
-    brick.set_stray_bytes(0);
-    brick.set_stay_busy(false);
-    brick.set_garbage(false);
-}
-
-// Watches the UI thread while the test waits in the event loop: a timer asks
-// a widget to repaint every few milliseconds, and the longest pause between
-// two paints is noted. A UI thread held by the link would leave a long pause.
-class ui_watch : public QObject {
-public:
-    explicit ui_watch(QWidget* widget) : widget_(widget)
-    {
-        widget_->installEventFilter(this);
-        connect(&timer_, &QTimer::timeout, widget_, [this] { widget_->update(); });
-        timer_.start(20);
-        since_paint_.start();
-    }
-    ~ui_watch() override { widget_->removeEventFilter(this); }
-
-    int paints() const { return paints_; }
-    qint64 longest_pause_ms() const { return std::max(longest_pause_ms_, since_paint_.elapsed()); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == widget_ && event->type() == QEvent::Paint) {
-            longest_pause_ms_ = std::max(longest_pause_ms_, since_paint_.restart());
-            ++paints_;
-        }
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    QTimer timer_;
-    QElapsedTimer since_paint_;
-    qint64 longest_pause_ms_ = 0;
-    int paints_ = 0;
-};
-
-// Empty when the window kept repainting for the whole wait; else what it did.
-// A faulty exchange holds the link for 1.4 s or more, so a window waiting for
-// the link would pause longer than the generous bound here.
-QString window_stall(TForm1& form, int wait_ms)
-{
-    constexpr qint64 longest_pause_allowed_ms = 1000;
-    ui_watch watch(form.battery_level);
-    QTest::qWait(wait_ms);
-    if (watch.paints() > 0 && watch.longest_pause_ms() < longest_pause_allowed_ms)
-        return {};
-    return QStringLiteral("%1 paints in %2 ms, longest pause %3 ms")
-        .arg(watch.paints())
-        .arg(wait_ms)
-        .arg(watch.longest_pause_ms());
-}
-
-sim_options still_model(std::vector<int> front)
-{
-    sim_options options = scripted(std::move(front));
-    // The count stays where it is set, however the motor turns.
-    options.counts_per_second_per_power = 0.0;
-    return options;
-}
-
-// Both readouts live, and a block tacho count that shows as 10 cm.
-bool connect_for_a_faulty_run(window_fixture& fixture, const QString& limit)
-{
-    fixture.brick().set_block_tacho_count(0, tacho_count);
-    return connect_for_a_run(fixture, {.limit = limit, .update_sonar = true});
-}
-
-// The Update buttons read what the brick reports now.
-void check_readouts_follow_the_brick(window_fixture& fixture)
-{
-    TForm1& form = fixture.form();
-    fixture.brick().set_readings(0, {33});
-    fixture.click(form.get_distance_front);
-    QCOMPARE(form.distance_front->text(), QStringLiteral("33"));
-    fixture.click(form.get_length);
-    QCOMPARE(form.show_length->text(), QStringLiteral("10"));
-}
 
 } // namespace
 
@@ -191,23 +99,23 @@ void tst_faults::fault_during_a_run_data()
 {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<brick_change>("fault");
-    QTest::addColumn<bool>("ends_by_itself");
 
+    // Each gives a reading of 0, so a sonar-limited run stops by itself rather
+    // than drive blind.
     const struct {
         const char* name;
         brick_change fault;
-        bool stops_a_sonar_run;
     } faults[] = {
-        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }, false},
+        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }},
         // The status byte arrives; the data after it does not.
-        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }, false},
-        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }, false},
-        // A reading of 0 after the polling bound: a limited run stops rather than drive blind.
-        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }, true},
+        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }},
+        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }},
+        // Until the polling bound.
+        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }},
     };
     for (const auto& f : faults) {
-        QTest::addRow("free run, %s", f.name) << "0" << f.fault << false;
-        QTest::addRow("sonar-limited run, %s", f.name) << "20" << f.fault << f.stops_a_sonar_run;
+        QTest::addRow("free run, %s", f.name) << "0" << f.fault;
+        QTest::addRow("sonar-limited run, %s", f.name) << "20" << f.fault;
     }
 }
 
@@ -215,7 +123,6 @@ void tst_faults::fault_during_a_run()
 {
     QFETCH(QString, limit);
     QFETCH(brick_change, fault);
-    QFETCH(bool, ends_by_itself);
     const bool sonar = limit != QLatin1String("0");
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
@@ -226,12 +133,9 @@ void tst_faults::fault_during_a_run()
     const QString stall = window_stall(form, 3000);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
 
-    if (ends_by_itself)
-        QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    else if (!sonar)
+    // A sonar-limited run ends by itself.
+    if (!sonar)
         QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    else if (!runs_ended(form))
-        fixture.click(form.stop);
     QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
     QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled() && form.get_distance_front->isEnabled(), run_timeout_ms);
 
@@ -239,7 +143,7 @@ void tst_faults::fault_during_a_run()
     QVERIFY(!motor.isEmpty());
     QCOMPARE(motor.last(), QStringLiteral("stop"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
-    if (ends_by_itself)
+    if (sonar)
         QCOMPARE(form.distance_front->text(), QStringLiteral("0"));
 
     clear_faults(fixture.brick());
@@ -269,55 +173,6 @@ void tst_faults::stray_bytes_shift_no_reading()
     QCOMPARE(form.distance_front->text(), QStringLiteral("20"));
     QCOMPARE(form.show_length->text(), QStringLiteral("10"));
     check_readouts_follow_the_brick(fixture);
-}
-
-void tst_faults::hang_up_during_a_run_data()
-{
-    QTest::addColumn<QString>("limit");
-    QTest::newRow("free run") << "0";
-    QTest::newRow("sonar-limited run") << "20";
-}
-
-// The device goes away under a run; Disconnect and a Connect to a brick
-// published under the same COM name bring the window back.
-void tst_faults::hang_up_during_a_run()
-{
-    QFETCH(QString, limit);
-    const bool sonar = limit != QLatin1String("0");
-    sim_options replacement_options;
-    replacement_options.battery_mv = 8100;
-    sim_server replacement(replacement_options);
-    QVERIFY(!replacement.slave_path().empty());
-    window_fixture fixture(still_model({100}));
-    TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_faulty_run(fixture, limit));
-
-    QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
-    fixture.brick().set_hangup_after(0);
-    // Long enough for the line to drop while the run goes on.
-    const QString stall = window_stall(form, 3000);
-    QVERIFY2(stall.isEmpty(), qPrintable(stall));
-    if (!sonar) {
-        QTest::mouseRelease(form.fwd, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    }
-    fixture.click(form.button_con);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QCOMPARE(form.output->text(), QStringLiteral("Disconnecting..."));
-    QVERIFY(!the_link.is_open());
-
-    fixture.publish_port(2, replacement.slave_path());
-    fixture.click_connect();
-    QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
-    QCOMPARE(form.battery_level->value(), 8100);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fwd->isEnabled(), run_timeout_ms);
-
-    form.sonar_limit->setText(QStringLiteral("0"));
-    QTest::mousePress(form.fwd, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(replacement.brick().motor_power(0), 70, run_timeout_ms);
-    QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(runs_ended(form), run_timeout_ms);
-    QTRY_COMPARE_WITH_TIMEOUT(replacement.brick().motor_power(0), 0, run_timeout_ms);
 }
 
 // The held button reports its release as it goes, to a window already half gone.

@@ -1,0 +1,276 @@
+// A brick that goes away or falls silent, through the window against the
+// simulated brick: a line that hangs up takes the window to the Disconnected
+// state with "Connection lost" and ends every run; a brick that stops
+// answering yields no new readings and stops a sonar-limited run; the window
+// keeps answering throughout; and a device that comes back under the same COM
+// name is reached by the next Connect.
+#include "fault_support.h"
+#include "window_states.h"
+
+#include "bitmap_button.h"
+#include "memo.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+class tst_link_loss : public QObject {
+    Q_OBJECT
+
+private slots:
+    void brick_goes_away_or_falls_silent_data();
+    void brick_goes_away_or_falls_silent();
+};
+
+namespace {
+
+// Long enough for a run on a silent line to end, also under a sanitizer.
+constexpr int run_timeout_ms = 60000;
+// The window may block on the link for one missing reply (half a second) and a
+// connect's pause; waiting for one per exchange of a click would take seconds.
+constexpr qint64 answering_pause_bound_ms = 1200;
+// A free run is held this long after its brick falls silent.
+constexpr int held_in_silence_ms = 2000;
+// Between two clicks of the operator's.
+constexpr int operator_pause_ms = 100;
+
+const QString connection_ok = QStringLiteral("Connection OK!");
+const QString connection_lost = QStringLiteral("Connection lost");
+
+using fault_play = std::function<void(window_fixture&)>;
+
+// Every telegram named as a step: "battery", "mode 01" (input mode of that
+// port), "measure 01", "fetch 01" (asks for the distance register), "status 01",
+// "read 01", "off 01", "tone", "length", and the motor's "run 46" and "stop".
+QStringList every_step(const QStringList& telegrams)
+{
+    QStringList story;
+    for (const QString& telegram : telegrams) {
+        const QStringList b = telegram.split(QLatin1Char(' '));
+        const QString code = b.value(3);
+        const QString port = b.value(4);
+        if (code == QLatin1String("0B"))
+            story << QStringLiteral("battery");
+        else if (code == QLatin1String("05"))
+            story << QStringLiteral("mode ") + port;
+        else if (code == QLatin1String("0F") && telegram.endsWith(QLatin1String("41 01")))
+            story << QStringLiteral("measure ") + port;
+        else if (code == QLatin1String("0F") && telegram.endsWith(QLatin1String("41 00")))
+            story << QStringLiteral("off ") + port;
+        else if (code == QLatin1String("0F") && telegram.endsWith(QLatin1String("02 42")))
+            story << QStringLiteral("fetch ") + port;
+        else if (code == QLatin1String("0E"))
+            story << QStringLiteral("status ") + port;
+        else if (code == QLatin1String("10"))
+            story << QStringLiteral("read ") + port;
+        else if (code == QLatin1String("03"))
+            story << QStringLiteral("tone");
+        else
+            story << drive_story({telegram});
+    }
+    return story;
+}
+
+// What a sensor's initialise sends to a brick that does not answer: each of
+// its three readings ends at the status query that got no reply.
+QStringList silent_initialise(const QString& port)
+{
+    QStringList steps{QStringLiteral("mode ") + port};
+    for (int reading = 0; reading < 3; ++reading)
+        steps << QStringLiteral("measure ") + port << QStringLiteral("status ") + port;
+    return steps << QStringLiteral("off ") + port;
+}
+
+// Connected, limit set, both readouts live; the log of telegrams starts here.
+void connected(window_fixture& fixture, const QString& limit)
+{
+    QVERIFY(connect_for_a_faulty_run(fixture, limit));
+}
+
+// A run drives and has shown its first readings: a free run held, a
+// sonar-limited run started by a click.
+void driving(window_fixture& fixture, const QString& limit)
+{
+    connected(fixture, limit);
+    const bool sonar = limit != QLatin1String("0");
+    TForm1& form = fixture.form();
+    QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
+    QTRY_COMPARE_WITH_TIMEOUT(form.show_length->text(), QStringLiteral("10"), run_timeout_ms);
+}
+
+void hang_up(window_fixture& fixture)
+{
+    fixture.server().hang_up();
+}
+
+// The brick answers its next answered telegrams; it carries out every one
+// after them but answers none.
+void silent_after(window_fixture& fixture, int answered)
+{
+    fixture.brick().set_silent_after(fixture.brick().telegram_count() + answered);
+}
+
+// While the line is down the COM name leads nowhere. Once it is back, Connect
+// reaches the same brick; a motor a run had started still turns there, as it
+// was last told, and gets its stop right after the battery query. A run
+// started then drives and stops the motor.
+void check_device_returns(window_fixture& fixture, bool drove)
+{
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), QStringLiteral("COM-PORT NOT OK"));
+    QCOMPARE(fixture.brick().motor_power(0), drove ? 70 : 0);
+
+    fixture.server().come_back();
+    fixture.clear_telegrams();
+    fixture.click_connect();
+    check_connected(form);
+    const QStringList connect_opening =
+        drove ? QStringList{"battery", "stop", "mode 01"} : QStringList{"battery", "mode 01"};
+    QCOMPARE(every_step(fixture.telegrams()).mid(0, connect_opening.size()), connect_opening);
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+
+    set_limit(form, QStringLiteral("0"));
+    fixture.clear_telegrams();
+    QVERIFY(press_until_driving(fixture, form.fwd, false, run_timeout_ms));
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(fault_play)
+
+void tst_link_loss::brick_goes_away_or_falls_silent_data()
+{
+    QTest::addColumn<fault_play>("play");
+    QTest::addColumn<QString>("status");
+    // The telegrams the brick received from the fault's start: every one, or
+    // the motor's only where a run's readings repeat.
+    QTest::addColumn<bool>("motor_only");
+    QTest::addColumn<QStringList>("telegrams");
+    QTest::addColumn<QString>("distance");
+    QTest::addColumn<QString>("length");
+
+    const QString free_run = QStringLiteral("0");
+    const QString sonar_run = QStringLiteral("20");
+    const QStringList driven_only{"run 46"};
+    const QStringList driven_and_stopped{"run 46", "stop"};
+    const QStringList nothing;
+
+    // A line that hangs up: nothing more reaches the brick, the window is
+    // disconnected, and the last good readings stay shown.
+    QTest::newRow("hang-up while idle")
+        << fault_play([](window_fixture& f) { connected(f, QStringLiteral("0")); hang_up(f); })
+        << connection_lost << false << nothing << "-" << "-";
+    QTest::newRow("hang-up during a free run")
+        << fault_play([free_run](window_fixture& f) {
+               driving(f, free_run);
+               hang_up(f);
+               // The window lets go of the held button as it locks it.
+               QTRY_VERIFY_WITH_TIMEOUT(!f.form().fwd->isEnabled(), run_timeout_ms);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << connection_lost << true << driven_only << "100" << "10";
+    QTest::newRow("hang-up during a sonar-limited run")
+        << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); hang_up(f); })
+        << connection_lost << true << driven_only << "100" << "10";
+    QTest::newRow("hang-up during connect, after the battery reply")
+        << fault_play([](window_fixture& f) {
+               f.brick().set_hangup_after(f.brick().telegram_count() + 1);
+               f.clear_telegrams();
+               f.click_connect();
+           })
+        << connection_lost << false << QStringList{"battery"} << "-" << "-";
+
+    // A brick that stops answering but still carries out telegrams: the
+    // window stays connected, a missing distance reads 0 and stops a
+    // sonar-limited run, the length keeps its last good value.
+    QTest::newRow("replies stop during a free run")
+        << fault_play([free_run](window_fixture& f) {
+               driving(f, free_run);
+               f.brick().set_silent(true);
+               QTest::qWait(held_in_silence_ms);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << connection_ok << true << driven_and_stopped << "0" << "10";
+    QTest::newRow("replies stop during a sonar-limited run")
+        << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_silent(true); })
+        << connection_ok << true << driven_and_stopped << "0" << "10";
+    QTest::newRow("replies cut short during a sonar-limited run")
+        << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_cut_replies(5); })
+        << connection_ok << true << driven_and_stopped << "0" << "10";
+    // Every telegram of the connect still goes out, in its order; none waits
+    // for a reply once one has not come.
+    QTest::newRow("replies stop after the battery reply of a connect")
+        << fault_play([](window_fixture& f) {
+               silent_after(f, 1);
+               f.clear_telegrams();
+               f.click_connect();
+           })
+        << connection_ok << false
+        << QStringList{"battery"} + silent_initialise("01") + silent_initialise("00") + QStringList{"tone"}
+        << "-" << "-";
+    QTest::newRow("replies stop, then a sensor port change")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().set_silent(true);
+               f.form().back_port->setFocus();
+               QTest::keyClick(f.form().back_port, Qt::Key_Home);
+           })
+        << connection_ok << false << silent_initialise("00") << "-" << "-";
+    QTest::newRow("replies stop, then the Update buttons")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.click(f.form().get_length);
+               f.brick().set_silent(true);
+               f.click(f.form().get_distance_front);
+               QTest::qWait(operator_pause_ms);
+               f.click(f.form().get_length);
+           })
+        << connection_ok << false << QStringList{"length", "measure 00", "status 00", "length"} << "0" << "10";
+}
+
+void tst_link_loss::brick_goes_away_or_falls_silent()
+{
+    QFETCH(fault_play, play);
+    QFETCH(QString, status);
+    QFETCH(bool, motor_only);
+    QFETCH(QStringList, telegrams);
+    QFETCH(QString, distance);
+    QFETCH(QString, length);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    fixture.brick().set_block_tacho_count(0, faulty_run_tacho_count);
+    ui_watch watch(form.battery_level);
+
+    play(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(form.output->text(), status, run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    const QStringList sent = fixture.telegrams();
+    QCOMPARE(motor_only ? motor_story(sent) : every_step(sent), telegrams);
+    QCOMPARE(form.distance_front->text(), distance);
+    QCOMPARE(form.show_length->text(), length);
+    QTRY_VERIFY_WITH_TIMEOUT(form.button_con->isEnabled() && form.front_port->isEnabled(), run_timeout_ms);
+    const QString stall = watch.stall(answering_pause_bound_ms);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+
+    if (status == connection_lost) {
+        check_disconnected(form, connection_lost);
+        check_device_returns(fixture, telegrams.contains(QStringLiteral("run 46")));
+    } else {
+        check_connected(form);
+        clear_faults(fixture.brick());
+        check_readouts_follow_the_brick(fixture);
+    }
+}
+
+QTEST_MAIN(tst_link_loss)
+#include "tst_link_loss.moc"

@@ -121,10 +121,12 @@ unsigned char* serial_link::read_reply(int count)
 
     std::uint32_t received = 0;
     const auto status = read_frame(asked, &received);
-    if (status == io_status::ok && received == 0)
-        heard_silence_on_this_thread();
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
+    // A reply cut short costs a gap timeout as a missing one costs the start
+    // bound: either way the brick cannot be counted on for the rest of the scope.
+    if (status == io_status::ok && !reply_whole_)
+        heard_silence_on_this_thread();
     return reply_buffer;
 }
 

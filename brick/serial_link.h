@@ -54,10 +54,10 @@ public:
     std::recursive_mutex& lock() { return mutex_; }
 
     // While one lives on a thread: once a read_reply of that thread on this
-    // link finds no reply at all, its later read_reply calls in the scope end
-    // at once as missing. Writes still go out; other threads are not touched.
-    // A window handler that makes several exchanges then waits for one
-    // missing reply, not for each.
+    // link finds no whole reply (none at all, or one cut short), its later
+    // read_reply calls in the scope end at once as missing. Writes still go
+    // out; other threads are not touched. A window handler that makes several
+    // exchanges then waits for one missing reply, not for each.
     class give_up_when_silent {
     public:
         explicit give_up_when_silent(serial_link& link);

@@ -142,6 +142,20 @@ void check_device_returns(window_fixture& fixture, bool drove)
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
+// The brick answers its next answered telegrams whole, then cuts every reply
+// to its first bytes.
+void cut_after(window_fixture& fixture, int answered, int bytes)
+{
+    sim_brick& brick = fixture.brick();
+    const int whole_until = brick.telegram_count() + answered;
+    brick.on_telegram([&brick, whole_until, bytes](const sim_brick::bytes&) {
+        if (brick.telegram_count() < whole_until)
+            return;
+        brick.set_cut_replies(bytes);
+        brick.on_telegram(nullptr); // once: clearing the faults later must hold
+    });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(fault_play)
@@ -210,6 +224,15 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
     QTest::newRow("replies stop after the battery reply of a connect")
         << fault_play([](window_fixture& f) {
                silent_after(f, 1);
+               f.clear_telegrams();
+               f.click_connect();
+           })
+        << connection_ok << false
+        << QStringList{"battery"} + silent_initialise("01") + silent_initialise("00") + QStringList{"tone"}
+        << "-" << "-";
+    QTest::newRow("replies cut short after the battery reply of a connect")
+        << fault_play([](window_fixture& f) {
+               cut_after(f, 1, 5);
                f.clear_telegrams();
                f.click_connect();
            })

@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(link, silence,
                          ::testing::Values(silence_case{"without_a_scope", false, {}, false, true},
                                            silence_case{"in_a_scope", true, {}, false, false},
                                            silence_case{"in_a_scope_another_thread", true, {}, true, true},
-                                           silence_case{"in_a_scope_a_cut_reply_is_no_silence", true,
-                                                        {0x05, 0x00, 0x02}, false, true}),
+                                           silence_case{"in_a_scope_a_cut_reply_counts_as_silence", true,
+                                                        {0x05, 0x00, 0x02}, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A silence heard in an inner scope holds for the rest of the outer one too.

@@ -45,7 +45,10 @@ QTableView* log_table_for(telegram_log* log)
     table->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics m = table->fontMetrics();
     table->setColumnWidth(telegram_log::time_column, m.horizontalAdvance("0000.000") + 10);
-    table->setColumnWidth(telegram_log::direction_column, m.horizontalAdvance("← brick") + 10);
+    // Wide enough for its header too, which is longer than any of its cells.
+    const int header_width = table->horizontalHeader()->fontMetrics().horizontalAdvance("direction") + 16;
+    table->setColumnWidth(telegram_log::direction_column,
+                          std::max(m.horizontalAdvance("← brick") + 10, header_width));
     table->setColumnWidth(telegram_log::meaning_column, m.horizontalAdvance("output A: power 100, running, block count 12345"));
     return table;
 }

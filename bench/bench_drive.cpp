@@ -92,13 +92,6 @@ double processor_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::string format_ms(double ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", ms);
-    return text;
-}
-
 bench_row lateness_row(const std::string& figure, double measured, const std::string& statistic, double goal,
                        const std::string& idle)
 {
@@ -136,7 +129,7 @@ int responsiveness(const std::string& rows_path)
         return std::fprintf(stderr, "bench_drive: the sonar-limited run did not run and end\n"), 1;
 
     const std::string statistic = "of " + std::to_string(running.size()) + " shots";
-    const std::string idle_text = "p99 " + format_ms(percentile(idle, 99)) + ", max " + format_ms(largest(idle));
+    const std::string idle_text = "p99 " + format_ms(percentile(idle, 99), 2) + ", max " + format_ms(largest(idle), 2);
     std::vector<bench_row> rows = {
         lateness_row("UI 10 ms timer lateness in a sonar-limited run, p99", percentile(running, 99),
                      "p99 " + statistic, 5, idle_text),
@@ -145,7 +138,7 @@ int responsiveness(const std::string& rows_path)
     };
     rows[0].note += "; " + std::to_string(telegrams) + " telegrams in the run's " + std::to_string(sonar_run_ms)
         + " ms";
-    rows[1].note += "; the latest shot fired " + format_ms(latest_shot_at_ms(running)) + " after the press";
+    rows[1].note += "; the latest shot fired " + format_ms(latest_shot_at_ms(running), 2) + " after the press";
     return write_rows(rows_path, rows) ? 0 : 1;
 }
 
@@ -226,7 +219,7 @@ int release_to_stop(const std::string& rows_path)
         if (!QTest::qWaitFor([&] { return stopped_at != 0; }, wait_limit_ms))
             return std::fprintf(stderr, "bench_drive: no stop telegram after the release\n"), 1;
         const clock_type::time_point stopped{clock_type::duration(stopped_at.load())};
-        samples.push_back(std::chrono::duration<double, std::milli>(stopped - released).count());
+        samples.push_back(ms_between(released, stopped));
         run_message_loop(20);
     }
 
@@ -238,7 +231,7 @@ int release_to_stop(const std::string& rows_path)
     row.floor_basis = "none: the goal is absolute";
     row.kind = bench_row::goal_kind::value_below;
     row.goal = 10;
-    row.note = "median " + format_ms(median(samples)) + ", max " + format_ms(largest(samples));
+    row.note = "median " + format_ms(median(samples), 2) + ", max " + format_ms(largest(samples), 2);
     return write_rows(rows_path, {row}) ? 0 : 1;
 }
 
@@ -296,11 +289,6 @@ private:
         else if (output_state)
             stop_ = e.received;
     }
-    static double ms_between(clock_type::time_point from, clock_type::time_point to)
-    {
-        return std::chrono::duration<double, std::milli>(to - from).count();
-    }
-
     mutable std::mutex mutex_;
     bool driving_ = false;
     std::vector<clock_type::time_point> measurements_; // once the motor was started

@@ -34,18 +34,6 @@ constexpr int silent_connects = 9;
 constexpr int wait_limit_ms = 10000;
 const QString connection_lost = QStringLiteral("Connection lost");
 
-double ms_between(clock_type::time_point from, clock_type::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string format_ms(double ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", ms);
-    return text;
-}
-
 // Runs the message loop until done() holds, looking every millisecond; false after wait_limit_ms.
 bool run_message_loop_until(const std::function<bool()>& done)
 {
@@ -63,7 +51,7 @@ bench_row bound_row(const std::string& figure, const std::vector<double>& sample
     row.floor_basis = "none: the goal is absolute";
     row.kind = bench_row::goal_kind::value_below;
     row.goal = goal_ms;
-    row.note = "median " + format_ms(median(samples)) + (note.empty() ? "" : "; " + note);
+    row.note = "median " + format_ms(median(samples), 1) + (note.empty() ? "" : "; " + note);
     return row;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 double median(std::vector<double> samples)
 {
@@ -25,4 +26,16 @@ double percentile(std::vector<double> samples, double p)
 double largest(const std::vector<double>& samples)
 {
     return samples.empty() ? 0.0 : *std::max_element(samples.begin(), samples.end());
+}
+
+double ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::string format_ms(double ms, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f ms", decimals, ms);
+    return text;
 }

@@ -22,7 +22,7 @@ class sim_view : public QWidget {
     Q_OBJECT
 
 public:
-    // At most 60 frames a second for the track; the others follow less often.
+    // 30 frames a second for the track, half the most it may take; the others follow less often.
     static constexpr std::chrono::milliseconds frame_period{33};
     static constexpr std::chrono::milliseconds chart_period{50};
     static constexpr std::chrono::milliseconds log_period{100};

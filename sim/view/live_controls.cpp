@@ -2,7 +2,6 @@
 // never waits on the brick's lock; the snapshots then show what took effect.
 #include "live_controls.h"
 
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -61,6 +60,14 @@ void show_quietly(W* w, F&& set)
         return;
     const QSignalBlocker quiet(w);
     set(w);
+}
+
+// A check box with its byte count, as connect_count reads them: the count only counts while checked.
+void show_count(QCheckBox* box, QSpinBox* count, bool on, int n)
+{
+    show_quietly(box, [on](auto* w) { w->setChecked(on); });
+    if (on)
+        show_quietly(count, [n](auto* w) { w->setValue(n); });
 }
 
 } // namespace
@@ -201,11 +208,7 @@ void live_controls::show_world(const sim_snapshot& s)
     show_quietly(line_rate_, [&](auto*) { choose_line_rate(o.line_rate_baud); });
     show_quietly(mute_, [&](auto* w) { w->setChecked(o.silent); });
     show_quietly(busy_, [&](auto* w) { w->setChecked(o.stay_busy); });
-    show_quietly(cut_, [&](auto* w) { w->setChecked(o.cut_replies_to >= 0); });
-    if (o.cut_replies_to >= 0)
-        show_quietly(cut_bytes_, [&](auto* w) { w->setValue(o.cut_replies_to); });
-    show_quietly(noise_, [&](auto* w) { w->setChecked(o.stray_bytes > 0); });
-    if (o.stray_bytes > 0)
-        show_quietly(noise_bytes_, [&](auto* w) { w->setValue(o.stray_bytes); });
+    show_count(cut_, cut_bytes_, o.cut_replies_to >= 0, o.cut_replies_to);
+    show_count(noise_, noise_bytes_, o.stray_bytes > 0, o.stray_bytes);
     show_quietly(hung_up_, [&](auto* w) { w->setChecked(!s.line_up); });
 }

@@ -117,7 +117,7 @@ void sim_view::resizeEvent(QResizeEvent* e)
 
 void sim_view::take_exchanges()
 {
-    const sim_options& o = world_.options;
+    const sim_options& o = world().options;
     watch_->take_exchanges([&](const sim_exchange& e) {
         log_->add(e);
         if (const auto power = telegram_meaning::power_of(e.telegram); power && power->output_port == o.motor_port)
@@ -141,27 +141,26 @@ void sim_view::pull()
 {
     // The snapshot first: the exchanges are placed by its ports.
     const bool fresh = watch_->take_snapshot();
-    if (fresh)
-        world_ = watch_->snapshot();
     take_exchanges();
     if (!fresh)
         return;
-    // The track moves every frame; the chart, the log and the controls are
-    // read, not watched, so they follow less often and cost less.
-    track_->show_world(world_);
-    chart_->add_sample(world_.taken, world_.front_wall_at_cm - world_.model_at_cm,
-                       world_.model_at_cm - world_.back_wall_at_cm);
-    chart_->set_now(world_.taken);
-    if (world_.taken - chart_shown_ >= chart_period) {
+    const sim_snapshot& w = world();
+    // The track follows every frame (and paints only what changed); the
+    // chart, the log and the controls are read, not watched, so they follow
+    // less often and cost less.
+    const auto due = [&w](sim_snapshot::clock::time_point& shown, std::chrono::milliseconds period) {
+        if (w.taken - shown < period)
+            return false;
+        shown = w.taken;
+        return true;
+    };
+    track_->show_world(w);
+    chart_->add_sample(w.taken, w.front_wall_at_cm - w.model_at_cm, w.model_at_cm - w.back_wall_at_cm);
+    chart_->set_now(w.taken);
+    if (due(chart_shown_, chart_period))
         chart_->update();
-        chart_shown_ = world_.taken;
-    }
-    if (world_.taken - log_shown_ >= log_period) {
+    if (due(log_shown_, log_period))
         show_log();
-        log_shown_ = world_.taken;
-    }
-    if (world_.taken - controls_shown_ >= controls_period) {
-        controls_->show_world(world_);
-        controls_shown_ = world_.taken;
-    }
+    if (due(controls_shown_, controls_period))
+        controls_->show_world(w);
 }

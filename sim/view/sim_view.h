@@ -22,7 +22,7 @@ class sim_view : public QWidget {
     Q_OBJECT
 
 public:
-    // At most 60 frames a second for the track; the others follow less often.
+    // 30 frames a second for the track, half the most it may take; the others follow less often.
     static constexpr std::chrono::milliseconds frame_period{33};
     static constexpr std::chrono::milliseconds chart_period{50};
     static constexpr std::chrono::milliseconds log_period{100};
@@ -35,8 +35,8 @@ public:
     // Takes what the server handed over since the last frame and shows it.
     void pull();
 
-    // The newest snapshot the window took.
-    const sim_snapshot& world() const { return world_; }
+    // The newest snapshot the window took (the watch keeps it until the next).
+    const sim_snapshot& world() const { return watch_->snapshot(); }
     track_view* track() const { return track_; }
     strip_chart* chart() const { return chart_; }
     telegram_log* log() const { return log_; }
@@ -51,7 +51,6 @@ private:
     void show_log();
 
     std::shared_ptr<sim_watch> watch_;
-    sim_snapshot world_; // the newest snapshot taken
     sim_snapshot::clock::time_point chart_shown_{}, log_shown_{}, controls_shown_{};
     QTimer frames_;
     QSplitter* world_panes_;

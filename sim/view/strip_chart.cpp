@@ -5,11 +5,9 @@
 #include "view_colours.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -134,12 +132,14 @@ void strip_chart::paint_time_axis(QPainter& p, double bottom) const
 namespace {
 
 // A grid line with its value at the left, and a title in the band's corner.
-void paint_frame(QPainter& p, const QRectF& area, const QString& title, std::initializer_list<std::pair<double, QString>> grid,
-                 const std::function<double(double)>& y_of)
+template <class Band>
+void paint_frame(QPainter& p, const Band& band, const QString& title,
+                 std::initializer_list<std::pair<double, QString>> grid)
 {
+    const QRectF& area = band.area;
     const QFontMetricsF m(p.font());
     for (const auto& [value, text] : grid) {
-        const double y = y_of(value);
+        const double y = band.y_of(value);
         p.setPen(QPen(faint(), 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         p.setPen(ink());
@@ -162,10 +162,8 @@ void paint_end_label(QPainter& p, const QRectF& area, double y, const QColor& co
 
 void strip_chart::paint_distances(QPainter& p, const panel& band) const
 {
-    const auto y_of = [&band](double v) { return band.y_of(v); };
-    paint_frame(p, band.area, "distance to the wall (cm)",
-                {{0, "0"}, {band.high / 2, QString::number(band.high / 2)}, {band.high, QString::number(band.high)}},
-                y_of);
+    paint_frame(p, band, "distance to the wall (cm)",
+                {{0, "0"}, {band.high / 2, QString::number(band.high / 2)}, {band.high, QString::number(band.high)}});
     const double row = QFontMetricsF(font()).height();
     double front_label_y = 0;
     for (bool front : {true, false}) {
@@ -211,8 +209,7 @@ void strip_chart::paint_readings(QPainter& p, const panel& band, bool front, con
 
 void strip_chart::paint_power(QPainter& p, const panel& band) const
 {
-    const auto y_of = [&band](double v) { return band.y_of(v); };
-    paint_frame(p, band.area, "motor power", {{-100, "-100"}, {0, "0"}, {100, "100"}}, y_of);
+    paint_frame(p, band, "motor power", {{-100, "-100"}, {0, "0"}, {100, "100"}});
     // Steps: each power holds until the next one was set.
     QPolygonF line;
     int last = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +36,20 @@ QString run_state_text(int state)
     }
 }
 
+// Everything of a world the track paints, with the beams' glow and age as
+// painted at the moment it was taken: equal for two worlds, equal pictures.
+auto painted(const sim_snapshot& s)
+{
+    const auto beam = [&s](const sim_snapshot::reading& r) {
+        const bool given = r.cm >= 0;
+        return std::tuple(r.cm, given && s.taken - r.at < beam_glow,
+                          given ? std::chrono::duration_cast<std::chrono::seconds>(s.taken - r.at).count() : 0);
+    };
+    return std::tuple(s.model_at_cm, s.front_wall_at_cm, s.back_wall_at_cm, beam(s.front_reading), beam(s.back_reading),
+                      s.motor.power, s.motor.run_state, s.motor.block_tacho_count, s.motor_degrees,
+                      s.options.motor_port, s.options.battery_mv, s.line_up);
+}
+
 } // namespace
 
 track_view::track_view(QWidget* parent) : QWidget(parent)
@@ -48,8 +63,11 @@ track_view::track_view(QWidget* parent) : QWidget(parent)
 
 void track_view::show_world(const sim_snapshot& s)
 {
+    // A model standing still would otherwise be painted afresh every frame.
+    const bool same_picture = painted(s) == painted(world_);
     world_ = s;
-    update();
+    if (!same_picture)
+        update();
 }
 
 track_view::frame track_view::fitted() const
@@ -90,11 +108,16 @@ double track_view::x_for_distance(wall w, double cm) const
     return w == wall::front ? x_front_sensor() + cm * current().scale : x_back_sensor() - cm * current().scale;
 }
 
-double track_view::x_of_wall(wall w) const
+double track_view::shown_distance(wall w) const
 {
     if (dragging_ == w)
-        return x_for_distance(w, dragged_cm_);
-    return x_for_distance(w, w == wall::front ? front_distance() : back_distance());
+        return dragged_cm_;
+    return w == wall::front ? front_distance() : back_distance();
+}
+
+double track_view::x_of_wall(wall w) const
+{
+    return x_for_distance(w, shown_distance(w));
 }
 
 double track_view::distance_at(wall w, double x) const
@@ -189,15 +212,13 @@ void track_view::paint_walls(QPainter& p, double floor_y) const
     p.drawRect(QRectF(back - wall_px, top, wall_px, floor_y - top));
 
     // Each wall is named on the bottom row, at its own end of the track.
-    const double front_cm = dragging_ == wall::front ? dragged_cm_ : front_distance();
-    const double back_cm = dragging_ == wall::back ? dragged_cm_ : back_distance();
     const QFontMetricsF m(font());
     const double y = height() - m.descent() - 2;
     p.setPen(view_colours::wall().darker(130));
-    const QString front_text = "front wall " + cm_text(front_cm);
+    const QString front_text = "front wall " + cm_text(shown_distance(wall::front));
     p.drawText(QPointF(std::min(front + wall_px, double(width()) - 2) - m.horizontalAdvance(front_text), y),
                front_text);
-    p.drawText(QPointF(std::max(back - wall_px, 2.0), y), "back wall " + cm_text(back_cm));
+    p.drawText(QPointF(std::max(back - wall_px, 2.0), y), "back wall " + cm_text(shown_distance(wall::back)));
 }
 
 void track_view::paint_beams(QPainter& p, double sensor_y) const

@@ -55,6 +55,8 @@ private:
     double x_front_sensor() const;
     double front_distance() const { return world_.front_wall_at_cm - world_.model_at_cm; }
     double back_distance() const { return world_.model_at_cm - world_.back_wall_at_cm; }
+    // The wall's distance as drawn: where it is dragged to, else where it stands.
+    double shown_distance(wall w) const;
     double distance_at(wall w, double x) const;
     double text_rows_height() const;
 

@@ -375,7 +375,6 @@ void sim_server::impl::publish_snapshot_when_due()
     s.line_up = line.is_open();
     s.device = device;
     s.link_path = link_path;
-    s.exchanges_dropped = watch->exchanges_dropped();
     s.changes_done = done_requests.load();
     watch->publish_snapshot();
     next_snapshot = now + snapshot_period;

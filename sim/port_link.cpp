@@ -35,6 +35,13 @@ bool replace_link(const fs::path& link, const std::string& device, std::error_co
     return !ec;
 }
 
+// True when link is a link that points at target.
+bool points_at(const std::string& link, const std::string& target)
+{
+    std::error_code ec;
+    return fs::read_symlink(link, ec) == fs::path(target) && !ec;
+}
+
 } // namespace
 
 result publish(const std::string& directory, const std::string& link_name, const std::string& device)
@@ -73,16 +80,14 @@ result publish(const std::string& directory, const std::string& link_name, const
 void withdraw(const std::string& link_path, const std::string& device)
 {
     std::error_code ec;
-    if (fs::read_symlink(link_path, ec) == fs::path(device) && !ec)
+    if (points_at(link_path, device))
         fs::remove(link_path, ec);
 }
 
 bool repoint(const std::string& link_path, const std::string& from, const std::string& to)
 {
     std::error_code ec;
-    if (fs::read_symlink(link_path, ec) != fs::path(from) || ec)
-        return false;
-    return replace_link(link_path, to, ec);
+    return points_at(link_path, from) && replace_link(link_path, to, ec);
 }
 
 std::string away_target(const std::string& link_path)

@@ -288,7 +288,6 @@ void sim_brick::look(sim_snapshot& into)
         const auto now = clock::now();
         const sim_options& o = d.options;
         into.taken = now;
-        into.started = d.started;
         into.model_at_cm = d.world.travel_cm(now);
         into.front_wall_at_cm = o.front_wall_cm;
         into.back_wall_at_cm = -o.back_wall_cm;
@@ -303,7 +302,6 @@ void sim_brick::look(sim_snapshot& into)
         into.motor_degrees = d.world.drive_motor_degrees(now);
         into.options = o;
         into.telegrams = static_cast<std::uint64_t>(d.telegram_count);
-        into.hung_up_by_fault = d.hung_up;
     });
 }
 

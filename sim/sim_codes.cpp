@@ -1,4 +1,4 @@
-// Building reply frames and showing telegrams as hex text.
+// Building reply frames, reading numbers out of them and showing telegrams as hex text.
 #include "sim_codes.h"
 
 #include <algorithm>
@@ -17,6 +17,11 @@ bytes reply(std::uint8_t command, std::uint8_t status, const bytes& data)
     out[4] = status;
     std::copy(data.begin(), data.end(), out.begin() + 5);
     return out;
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
 
 std::string hex_text(const bytes& b)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ constexpr std::uint8_t run_state_running = 0x20;
 
 // A reply frame: length prefix, 0x02, the command, the status, the data.
 bytes reply(std::uint8_t command, std::uint8_t status, const bytes& data = {});
+
+// The little-endian 32-bit number at b[at] ... b[at + 3].
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at);
 
 // "02 00 00 0B": upper-case hex pairs separated by blanks.
 std::string hex_text(const bytes& b);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
@@ -114,6 +113,10 @@ struct sim_server::impl {
     void drop_queues();
     void hang_up_line();
     bool bring_line_back();
+    // The line now serves on path (empty: hung up); the COM link follows it.
+    void serve_on(const std::string& path);
+    // Where the COM link points now: the device, or away while hung up.
+    std::string link_target() const { return device.empty() ? port_link::away_target(link_path) : device; }
     port_link::result publish(const std::string& com_name);
     void publish_snapshot_when_due();
     void let_go_of_a_watch_nobody_holds();
@@ -303,11 +306,7 @@ void sim_server::impl::hang_up_line()
         return;
     line.close();
     drop_queues();
-    line_is_up.store(false);
-    std::lock_guard lock(names_mutex);
-    if (!link_path.empty())
-        port_link::repoint(link_path, device, port_link::away_target(link_path));
-    device.clear();
+    serve_on("");
 }
 
 bool sim_server::impl::bring_line_back()
@@ -322,12 +321,17 @@ bool sim_server::impl::bring_line_back()
     drop_queues();
     if (brick.hung_up())
         brick.set_hangup_after(-1);
-    line_is_up.store(true);
+    serve_on(line.path);
+    return true;
+}
+
+void sim_server::impl::serve_on(const std::string& path)
+{
+    line_is_up.store(!path.empty());
     std::lock_guard lock(names_mutex);
     if (!link_path.empty())
-        port_link::repoint(link_path, device.empty() ? port_link::away_target(link_path) : device, line.path);
-    device = line.path;
-    return true;
+        port_link::repoint(link_path, link_target(), path.empty() ? port_link::away_target(link_path) : path);
+    device = path;
 }
 
 port_link::result sim_server::impl::publish(const std::string& com_name)
@@ -371,7 +375,6 @@ void sim_server::impl::publish_snapshot_when_due()
     s.line_up = line.is_open();
     s.device = device;
     s.link_path = link_path;
-    s.exchanges_dropped = watch->exchanges_dropped();
     s.changes_done = done_requests.load();
     watch->publish_snapshot();
     next_snapshot = now + snapshot_period;
@@ -404,8 +407,7 @@ sim_server::sim_server(sim_options options) : d_(std::make_unique<impl>(std::mov
     d_->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (d_->wake_fd < 0 || !d_->line.open())
         return;
-    d_->device = d_->line.path;
-    d_->line_is_up.store(true);
+    d_->serve_on(d_->line.path);
     d_->serving = true;
     d_->thread = std::thread([this] { d_->serve(); });
 }
@@ -491,8 +493,7 @@ void sim_server::stop()
     d_->line_is_up.store(false);
     std::lock_guard lock(d_->names_mutex);
     if (!d_->link_path.empty()) {
-        port_link::withdraw(d_->link_path,
-                            d_->device.empty() ? port_link::away_target(d_->link_path) : d_->device);
+        port_link::withdraw(d_->link_path, d_->link_target());
         d_->link_path.clear();
     }
 }

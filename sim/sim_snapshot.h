@@ -19,7 +19,6 @@ struct sim_snapshot {
     };
 
     clock::time_point taken{};
-    clock::time_point started{}; // when the brick began: time zero of its exchanges
 
     // Positions along the track in centimetres: 0 where the model's sensors
     // stood at the start, forward positive, so the back wall stands below 0.
@@ -41,12 +40,10 @@ struct sim_snapshot {
     // Everything the brick was told: battery, ports, walls, faults, line rate.
     sim_options options;
     std::uint64_t telegrams = 0;
-    bool hung_up_by_fault = false; // the hang-up-after fault has fired
 
     // The line, as the server serves it.
     bool line_up = false;
     std::string device;    // the pseudo-terminal serving now; empty while hung up
     std::string link_path; // the COM link that leads to it; empty when not published
-    std::uint64_t exchanges_dropped = 0; // not handed to the viewer: it fell behind
-    std::uint64_t changes_done = 0;      // requests to the server carried out so far
+    std::uint64_t changes_done = 0; // requests to the server carried out so far
 };

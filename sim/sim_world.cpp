@@ -18,11 +18,6 @@ void put_le(sim_world::bytes& out, std::uint32_t value, int width)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::uint32_t get_le32(const sim_world::bytes& p, std::size_t at)
-{
-    return p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (std::uint32_t(p[at + 3]) << 24);
-}
-
 sim_world::answer status_only(std::uint8_t status)
 {
     return {status, {}};
@@ -104,7 +99,7 @@ sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point 
     if (const auto bad = misfit(p, 10, output_ports))
         return status_only(*bad);
     motors_[p[0]].set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
-                             p[5], get_le32(p, 6), now);
+                             p[5], le32(p, 6), now);
     return {};
 }
 

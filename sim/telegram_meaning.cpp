@@ -29,11 +29,6 @@ std::string sensor_name(std::uint8_t port)
     return "sensor " + (port < 4 ? std::to_string(port + 1) : hex_byte(port));
 }
 
-std::uint32_t le32(byte_span b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
-
 std::string run_state_name(std::uint8_t state)
 {
     switch (state) {

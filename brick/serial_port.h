@@ -1,5 +1,5 @@
 // The platform side of the serial link: one file per platform implements
-// these calls (serial_port_posix.cpp here; a Win32 file can stand beside it).
+// these calls (serial_port_posix.cpp, serial_port_win32.cpp).
 #pragma once
 
 #include <cstdint>

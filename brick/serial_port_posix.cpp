@@ -5,8 +5,6 @@
 
 #include "com_names.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>

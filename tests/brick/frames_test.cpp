@@ -4,6 +4,8 @@
 // the next exchange reads its own reply.
 #include "brick.h"
 #include "link_on_peer.h"
+#include "seconds_since.h"
+#include "telegram.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@ using steady = std::chrono::steady_clock;
 
 constexpr unsigned char untouched = 0xA5;
 constexpr int timeout_ms = 400; // roomy gaps, so a loaded machine cannot split a frame
-const bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
 
 bytes joined(bytes a, const bytes& b)
 {
@@ -94,12 +95,9 @@ protected:
 
     double total_timeout_s(int count) const { return (timeout_ms * count + timeout_ms) / 1000.0; }
 
-    unsigned char* exchange(int count)
+    void exchange(int count)
     {
-        std::lock_guard guard(link.lock());
-        link.discard_input();
-        link.write(battery_telegram.data(), static_cast<int>(battery_telegram.size()));
-        return link.read_reply(count);
+        request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), count);
     }
 };
 
@@ -111,7 +109,7 @@ TEST_P(bad_frames, end_within_count_and_time_and_leave_the_next_exchange_aligned
 
     const auto start = steady::now();
     exchange(c.count);
-    const double took = std::chrono::duration<double>(steady::now() - start).count();
+    const double took = seconds_since(start);
 
     EXPECT_EQ(link.byte_count, c.expected_bytes);
     EXPECT_LE(link.byte_count, static_cast<std::uint32_t>(c.count));

@@ -3,6 +3,8 @@
 // is opened again, and a thread that met a silent brick stops waiting for it.
 #include "brick.h"
 #include "link_on_peer.h"
+#include "seconds_since.h"
+#include "telegram.h"
 #include "temp_config_home.h"
 #include "ultrasonic_sensor.h"
 
@@ -19,21 +21,13 @@ namespace {
 using bytes = scripted_peer::bytes;
 using steady = std::chrono::steady_clock;
 
-const bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
 const double start_timeout_s = std::chrono::duration<double>(serial_link::reply_start_timeout).count();
-
-double seconds_since(steady::time_point start)
-{
-    return std::chrono::duration<double>(steady::now() - start).count();
-}
 
 // A battery query by hand: whether its reply came whole.
 bool exchange_whole(serial_link& link)
 {
     std::lock_guard guard(link.lock());
-    link.discard_input();
-    link.write(battery_telegram.data(), static_cast<int>(battery_telegram.size()));
-    link.read_reply(8);
+    request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
     return link.reply_was_whole();
 }
 

@@ -66,6 +66,8 @@ inline scripted_peer::bytes reply_of(std::size_t size, unsigned char code,
     return r;
 }
 
+inline const scripted_peer::bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
+
 inline scripted_peer::bytes battery_reply(unsigned char low, unsigned char high)
 {
     return reply_of(7, 0x0B, {{5, low}, {6, high}});

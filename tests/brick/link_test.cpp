@@ -2,6 +2,7 @@
 // timeouts, line settings and exclusive use of a port.
 #include "link_on_peer.h"
 #include "partial_read_cases.h"
+#include "seconds_since.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ constexpr unsigned char untouched = 0xA5;
 void fill_reply_buffer()
 {
     std::memset(reply_buffer, untouched, reply_buffer_size);
-}
-
-double seconds_since(steady::time_point start)
-{
-    return std::chrono::duration<double>(steady::now() - start).count();
 }
 
 TEST(serial_link_closed, open_of_missing_port_fails_and_leaves_link_closed)
@@ -142,7 +138,6 @@ void PrintTo(const gap_case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class gap_timer : public link_on_peer, public ::testing::WithParamInterface<gap_case> {
 protected:

@@ -70,15 +70,22 @@ void PrintTo(const decode_case& c, std::ostream* os)
     *os << c.name;
 }
 
+// The case's replies queued at the peer, then what the device decodes.
+class replies_decoded : public link_on_peer, public ::testing::WithParamInterface<decode_case> {
+protected:
+    int decode_queued_replies()
+    {
+        for (const auto& r : GetParam().replies)
+            peer.queue(r);
+        return GetParam().decode(&link);
+    }
+};
 
-class decoding : public link_on_peer, public ::testing::WithParamInterface<decode_case> {};
+class decoding : public replies_decoded {};
 
 TEST_P(decoding, reads_each_field_with_its_sign)
 {
-    const auto& c = GetParam();
-    for (const auto& r : c.replies)
-        peer.queue(r);
-    EXPECT_EQ(c.decode(&link), c.expected);
+    EXPECT_EQ(decode_queued_replies(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,7 +120,6 @@ void PrintTo(const polling_case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class busy_polling : public link_on_peer, public ::testing::WithParamInterface<polling_case> {};
 
@@ -195,17 +201,14 @@ std::vector<bytes> after_good_distance(std::initializer_list<bytes> more)
     return r;
 }
 
-class no_old_bytes : public link_on_peer, public ::testing::WithParamInterface<decode_case> {};
+class no_old_bytes : public replies_decoded {};
 
 // A missing or short reply yields nothing new: the battery and a distance
 // read 0, the position and a status keep their last good values. None is
 // decoded from bytes an earlier reply left in reply_buffer.
 TEST_P(no_old_bytes, missing_or_short_reply_yields_no_new_value)
 {
-    const auto& c = GetParam();
-    for (const auto& r : c.replies)
-        peer.queue(r);
-    EXPECT_EQ(c.decode(&link), c.expected);
+    EXPECT_EQ(decode_queued_replies(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

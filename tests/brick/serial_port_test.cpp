@@ -1,6 +1,7 @@
 // The platform read primitive and the hang-up check on a pseudo-terminal:
 // each bound of a read, and a far end that goes away.
 #include "scripted_peer.h"
+#include "seconds_since.h"
 #include "serial_port.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace {
 using bytes = scripted_peer::bytes;
 using serial_port::io_status;
 using steady = std::chrono::steady_clock;
-
-double seconds_since(steady::time_point start)
-{
-    return std::chrono::duration<double>(steady::now() - start).count();
-}
 
 class port_on_peer : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // simulated brick's pseudo-terminal. Each test starts the brick it needs.
 #pragma once
 
+#include "seconds_since.h"
 #include "serial_link.h"
 #include "sim_on_com5.h"
 
@@ -46,11 +47,6 @@ inline const std::vector<unsigned char>& battery_query()
 {
     static const std::vector<unsigned char> telegram = {0x02, 0x00, 0x00, 0x0B};
     return telegram;
-}
-
-inline double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // For a brick told to hang up: waits (a few seconds at most) until the port says the line is gone.

@@ -124,7 +124,7 @@ void drive_thread::stop_motor()
 
 bool drive_thread::line_up()
 {
-    return the_link.is_open() && !the_link.lost();
+    return the_link.usable();
 }
 
 drive_thread::distance_reading drive_thread::take_distance()

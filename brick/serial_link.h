@@ -40,6 +40,8 @@ public:
     // The line hung up or the device went away. Every write and read fails at
     // once from then on, until the next successful open.
     bool lost() const { return lost_; }
+    // Open and not lost: telegrams can still go out and replies come in.
+    bool usable() const;
     // The idle watch: sends and reads nothing and never waits for an exchange
     // (while one is under way it answers what is known). Records a hang-up.
     // True while the link is not lost.
@@ -73,7 +75,6 @@ public:
     };
 
 private:
-    bool usable() const;
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
     serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);

@@ -49,7 +49,8 @@ drive_thread::registry& drive_thread::runs()
 
 drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
                          std::function<void()> sonar_run_ended)
-    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended))
+    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended)),
+      stops(the_motor)
 {
 }
 
@@ -108,18 +109,21 @@ void drive_thread::idle_wait()
     woken_ = false;
 }
 
+// The port is read under the link's lock, where the window changes it.
 void drive_thread::start_motor()
 {
     const int power = share().speed * direction * 10;
+    std::lock_guard guard(the_link.lock());
+    driven_port_ = the_motor.port;
     the_motor.run(power);
 }
 
 void drive_thread::stop_motor()
 {
     if (line_up())
-        the_motor.stop();
+        share().stops.stop(driven_port_);
     else if (the_link.lost())
-        share().stop_owed = true;
+        share().stops.owe(driven_port_);
 }
 
 bool drive_thread::line_up()
@@ -211,6 +215,8 @@ void sonar_thread::drive_to_the_limit()
             // rather than a reply's time on the line later.
             stopped = at_limit;
             show_travelled_length(at_limit ? the_motor.position_then_stop() : the_motor.position());
+            if (stopped)
+                share().stops.sent(driven_port());
         }
     } while (!terminated() && !at_limit && line_up());
     // A stop sent behind the last count on a line that went meanwhile is still owed.
@@ -297,9 +303,14 @@ bool drive_runs::terminate_all()
     return terminate_runs_of_kind<drive_thread>();
 }
 
-bool drive_runs::take_stop_owed()
+void drive_runs::stop_driven_motors()
 {
-    return share_->stop_owed.exchange(false);
+    std::lock_guard guard(the_link.lock());
+    const int current = the_motor.port;
+    share_->stops.stop(current);
+    for (const std::weak_ptr<drive_thread>& reference : started_)
+        if (auto run = reference.lock(); run && run->driven_port() >= 0 && run->driven_port() != current)
+            share_->stops.stop(run->driven_port());
 }
 
 void drive_runs::wake_all()

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "owed_stops.h"
+
 class QObject;
 class memo;
 class window_queue;
@@ -32,8 +34,8 @@ struct drive_share {
     std::atomic<bool> update_sonar{false};
     std::atomic<bool> update_length{true};
     std::atomic<int> speed{7};
-    // A run whose line hung up with its motor turning could not send the stop.
-    std::atomic<bool> stop_owed{false};
+    // Every stop the brick is owed, whoever could not send it.
+    owed_stops stops;
 };
 
 class drive_thread {
@@ -49,6 +51,8 @@ public:
     bool terminated() const { return terminate_requested_; }
     // An idle run looks again at what it has to show.
     void wake();
+    // The output port whose motor the run started; -1 before it did.
+    int driven_port() const { return driven_port_; }
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
@@ -63,8 +67,9 @@ protected:
     void idle_wait();
 
     void start_motor();
-    // Stops the motor the run started. On a line that is gone the stop would
-    // go nowhere: after a hang-up it is owed to the next connection instead.
+    // Stops the motor the run started, on the port it started it on. A stop
+    // that fails, or finds its line hung up, is owed to the next connection.
+    // On a line Disconnect closed, Disconnect has sent it.
     void stop_motor();
     // The link still carries telegrams: open, and not hung up. A run ends with it.
     static bool line_up();
@@ -89,6 +94,7 @@ private:
     static registry& runs();
 
     const std::shared_ptr<drive_share> share_;
+    std::atomic<int> driven_port_{-1};
     std::atomic<bool> terminate_requested_{false};
     std::mutex idle_mutex_;
     std::condition_variable idle_wake_;
@@ -145,9 +151,10 @@ public:
     bool terminate_free_runs();
     bool terminate_sonar_runs();
     bool terminate_all();
-    // Whether a run ended on a hung-up line with its motor turning since the
-    // last call; clears it.
-    bool take_stop_owed();
+    // Under the link's lock: stops the motor on the current port and on every
+    // port a run still working drove; a stop that fails is owed.
+    void stop_driven_motors();
+    owed_stops& stops() { return share_->stops; }
 
 private:
     template <class Run, class... Arguments>

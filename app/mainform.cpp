@@ -199,7 +199,9 @@ void TForm1::open_connection()
         QApplication::beep();
         return;
     }
-    send_owed_stop();
+    // The brick keeps the last output state it got: a motor whose stop never
+    // reached it still turns, and gets its stop now, on the port it was driven on.
+    drive_runs_->stops().send();
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
     front_sensor.rebind(front_port->currentIndex(), &the_link);
@@ -228,28 +230,11 @@ void TForm1::connection_lost()
     QApplication::beep();
 }
 
-// The brick keeps the last output state it got: a motor that a run started
-// before the line hung up still turns, and gets its stop at the next connect,
-// on the port it was driven on.
-void TForm1::send_owed_stop()
-{
-    if (drive_runs_->take_stop_owed() && stop_owed_port_ < 0)
-        stop_owed_port_ = the_motor.port;
-    if (stop_owed_port_ < 0)
-        return;
-    the_motor.set_port(stop_owed_port_);
-    the_motor.stop();
-    stop_owed_port_ = -1;
-}
-
 void TForm1::go_disconnected(const QString& status)
 {
-    const int port = the_motor.port;
     link_watch_->stop();
-    const bool driving = stop_runs_and_close_link();
-    // A stop sent on a hung-up line went nowhere.
-    if (the_link.lost() && (driving || drive_runs_->take_stop_owed()))
-        stop_owed_port_ = port;
+    stop_runs_and_close_link();
+    drive_runs_->stops().line_ended(the_link.lost());
     output->setText(status);
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);

@@ -49,6 +49,10 @@ public:
     // Whether the last read was a read_reply that got the whole frame its
     // length announced. Read it under the lock, with the reply.
     bool reply_was_whole() const { return reply_whole_; }
+    // How many whole replies the link has read since the process began. The
+    // brick carries out telegrams in order, so a whole reply to a telegram
+    // written after another proves that the other reached it.
+    std::uint64_t whole_replies() const { return whole_replies_; }
     // Drops input a late reply left waiting, so it cannot shift the next reply.
     void discard_input();
 
@@ -86,4 +90,5 @@ private:
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
+    std::atomic<std::uint64_t> whole_replies_{0};
 };

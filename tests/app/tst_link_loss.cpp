@@ -23,6 +23,8 @@ class tst_link_loss : public QObject {
 private slots:
     void brick_goes_away_or_falls_silent_data();
     void brick_goes_away_or_falls_silent();
+    void owed_stop_reaches_the_brick_data();
+    void owed_stop_reaches_the_brick();
 };
 
 namespace {
@@ -154,6 +156,26 @@ void cut_after(window_fixture& fixture, int answered, int bytes)
         brick.set_cut_replies(bytes);
         brick.on_telegram(nullptr); // once: clearing the faults later must hold
     });
+}
+
+// The run telegram of power 70 on port A, as a brick that an earlier session
+// left driving got it.
+const sim_brick::bytes run_70_on_a{0x0D, 0x00, 0x80, 0x04, 0x00, 0x46, 0x07, 0x01, 0x64, 0x20, 0, 0, 0, 0, 0};
+
+// A held free run that sends nothing while held (both Update boxes
+// unchecked), so that only its release meets the line.
+void holding_a_quiet_free_run(window_fixture& f)
+{
+    QVERIFY(connect_for_a_run(f, {.update_length = false}));
+    QVERIFY(press_until_driving(f, f.form().fwd, false, run_timeout_ms));
+}
+
+// The line hangs up and the release follows before the window's next look at it.
+void released_on_a_hung_up_line(window_fixture& f)
+{
+    holding_a_quiet_free_run(f);
+    hang_up(f);
+    QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
 }
 
 } // namespace
@@ -293,6 +315,83 @@ void tst_link_loss::brick_goes_away_or_falls_silent()
         clear_faults(fixture.brick());
         check_readouts_follow_the_brick(fixture);
     }
+}
+
+// A stop that never reached the brick stays owed, across any number of losses
+// and connects, until a stop write to that brick succeeds: the first connect
+// that gets the stop out leaves the motor still.
+void tst_link_loss::owed_stop_reaches_the_brick_data()
+{
+    QTest::addColumn<fault_play>("play");
+    // Connects that find the brick and lose the line right after its battery reply.
+    QTest::addColumn<int>("connects_lost_after_battery");
+
+    QTest::newRow("free run with nothing to show, released on a line that hung up")
+        << fault_play(released_on_a_hung_up_line) << 0;
+    QTest::newRow("the owed stop's own write fails: the line drops after the battery reply")
+        << fault_play(released_on_a_hung_up_line) << 1;
+    QTest::newRow("the owed stop's write fails at two connects in turn")
+        << fault_play(released_on_a_hung_up_line) << 2;
+    // The list taking the focus ends the press: its stop is written just as the
+    // line hangs up, and dies in the line's buffer.
+    QTest::newRow("a stop written just before the hang-up, then the motor list moved to B")
+        << fault_play([](window_fixture& f) {
+               holding_a_quiet_free_run(f);
+               f.form().motor_port->setFocus();
+               QTest::keyClick(f.form().motor_port, Qt::Key_Down);
+               hang_up(f);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << 1;
+    QTest::newRow("Stop on a line that hung up, a motor left turning")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().handle(run_70_on_a);
+               hang_up(f);
+               f.click(f.form().stop);
+           })
+        << 1;
+    QTest::newRow("Disconnect on a line that hung up during a free run")
+        << fault_play([](window_fixture& f) {
+               holding_a_quiet_free_run(f);
+               hang_up(f);
+               f.click(f.form().button_con);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << 1;
+}
+
+void tst_link_loss::owed_stop_reaches_the_brick()
+{
+    QFETCH(fault_play, play);
+    QFETCH(int, connects_lost_after_battery);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    sim_brick& brick = fixture.brick();
+
+    play(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.fwd->isEnabled(), run_timeout_ms);
+    QCOMPARE(brick.motor_power(0), 70);
+
+    for (int lost = 0; lost < connects_lost_after_battery; ++lost) {
+        fixture.server().come_back();
+        brick.set_hangup_after(brick.telegram_count() + 1);
+        fixture.clear_telegrams();
+        fixture.click_connect();
+        QTRY_COMPARE_WITH_TIMEOUT(form.output->text(), connection_lost, run_timeout_ms);
+        QCOMPARE(every_step(fixture.telegrams()), QStringList{"battery"});
+        QCOMPARE(brick.motor_power(0), 70);
+    }
+
+    fixture.server().come_back();
+    fixture.clear_telegrams();
+    fixture.click_connect();
+    check_connected(form);
+    QCOMPARE(every_step(fixture.telegrams()).mid(0, 3), (QStringList{"battery", "stop", "mode 01"}));
+    QCOMPARE(brick.motor_power(0), 0);
 }
 
 QTEST_MAIN(tst_link_loss)

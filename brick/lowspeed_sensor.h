@@ -27,7 +27,8 @@ protected:
     enum class bus_state { ready, busy, silent };
     bus_state poll_status();
     // Polls the status until it answers not busy; false when the brick fell
-    // silent or the time bound ran out.
+    // silent or the time bound ran out, which counts as silence for the
+    // thread's give_up_when_silent scopes.
     bool wait_until_ready();
     // As construction from (p, l); the caller holds l's lock, so a run on
     // another thread sees the old device or the new one, never half of each.

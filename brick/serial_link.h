@@ -77,6 +77,9 @@ public:
         give_up_when_silent* outer_;
         bool silent_ = false;
     };
+    // This thread's scopes on this link give up on the rest of their replies,
+    // as after a missing one: for a device that waited out its own bound.
+    void heard_silence_on_this_thread();
 
 private:
     std::uint32_t begin_read(int count);
@@ -84,7 +87,6 @@ private:
     serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
-    void heard_silence_on_this_thread();
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;

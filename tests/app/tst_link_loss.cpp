@@ -25,6 +25,8 @@ private slots:
     void brick_goes_away_or_falls_silent();
     void owed_stop_reaches_the_brick_data();
     void owed_stop_reaches_the_brick();
+    void busy_sensor_holds_no_click_data();
+    void busy_sensor_holds_no_click();
 };
 
 namespace {
@@ -176,6 +178,17 @@ void released_on_a_hung_up_line(window_fixture& f)
     holding_a_quiet_free_run(f);
     hang_up(f);
     QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+}
+
+// Steps with each run of one repeated step told once: busy polling asks as
+// often as the time allows.
+QStringList without_repeats(const QStringList& steps)
+{
+    QStringList once;
+    for (const QString& step : steps)
+        if (once.isEmpty() || once.last() != step)
+            once << step;
+    return once;
 }
 
 } // namespace
@@ -392,6 +405,56 @@ void tst_link_loss::owed_stop_reaches_the_brick()
     check_connected(form);
     QCOMPARE(every_step(fixture.telegrams()).mid(0, 3), (QStringList{"battery", "stop", "mode 01"}));
     QCOMPARE(brick.motor_power(0), 0);
+}
+
+// A sensor that answers busy for good costs a click what a missing reply
+// costs, once: the rest of the click's replies are given up on, and the
+// window never pauses for a second.
+void tst_link_loss::busy_sensor_holds_no_click_data()
+{
+    QTest::addColumn<fault_play>("play");
+    QTest::addColumn<QStringList>("telegrams");
+
+    QTest::newRow("Connect")
+        << fault_play([](window_fixture& f) {
+               f.brick().set_stay_busy(true);
+               f.clear_telegrams();
+               f.click_connect();
+           })
+        << QStringList{"battery"} + silent_initialise("01") + silent_initialise("00") + QStringList{"tone"};
+    QTest::newRow("a sensor port change")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().set_stay_busy(true);
+               f.form().back_port->setFocus();
+               QTest::keyClick(f.form().back_port, Qt::Key_Home);
+           })
+        << silent_initialise("00");
+    QTest::newRow("the front Update button")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().set_stay_busy(true);
+               f.click(f.form().get_distance_front);
+           })
+        << QStringList{"measure 00", "status 00"};
+}
+
+void tst_link_loss::busy_sensor_holds_no_click()
+{
+    QFETCH(fault_play, play);
+    QFETCH(QStringList, telegrams);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    ui_watch watch(form.battery_level);
+
+    play(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(operator_pause_ms);
+    const QString stall = watch.stall(1000);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+    check_connected(form);
+    QCOMPARE(without_repeats(every_step(fixture.telegrams())), telegrams);
 }
 
 QTEST_MAIN(tst_link_loss)

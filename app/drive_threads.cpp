@@ -133,16 +133,20 @@ bool drive_thread::line_up()
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
-    const int centimetres = active_sensor.load()->read_distance();
+    int centimetres = 0;
+    const bool given = active_sensor.load()->fetch_distance(centimetres);
     const unit_setting units = current_unit_setting();
+    if (!given)
+        return {0.0f, units.format, false};
     const auto distance = static_cast<float>(centimetres * static_cast<double>(units.factor));
     last_distance = distance;
-    return {distance, units.format};
+    return {distance, units.format, true};
 }
 
-void drive_thread::show_distance(std::string text)
+void drive_thread::show_reading(const distance_reading& reading, std::string text)
 {
-    show_in(active_display, std::move(text));
+    if (reading.given)
+        show_in(active_display, std::move(text));
 }
 
 void drive_thread::show_travelled_length(int block_tacho_count)
@@ -172,7 +176,7 @@ void free_run_thread::execute()
         const bool length = share().update_length;
         if (sonar) {
             const distance_reading reading = take_distance();
-            show_distance(format_readout(reading.value, reading.number_format));
+            show_reading(reading, format_readout(reading.value, reading.number_format));
         }
         if (length)
             show_travelled_length(the_motor.position());
@@ -193,9 +197,10 @@ void sonar_thread::execute()
 
 void sonar_thread::drive_to_the_limit()
 {
-    const float first = take_distance().value;
+    const distance_reading reading = take_distance();
+    const float first = reading.value;
     if (share().update_sonar)
-        show_distance(general_number_text(first, decimal_separator_));
+        show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
     if (limit_reached(first) || terminated())
         return;
@@ -209,7 +214,7 @@ void sonar_thread::drive_to_the_limit()
         const distance_reading reading = take_distance();
         at_limit = limit_reached(reading.value);
         if (share().update_sonar)
-            show_distance(format_readout(reading.value, reading.number_format));
+            show_reading(reading, format_readout(reading.value, reading.number_format));
         if (share().update_length) {
             // At the limit the stop goes out right behind the length query,
             // rather than a reply's time on the line later.

@@ -73,15 +73,17 @@ protected:
     void stop_motor();
     // The link still carries telegrams: open, and not hung up. A run ends with it.
     static bool line_up();
-    // A reading with the number format in force when it was scaled.
+    // A reading with the number format in force when it was scaled. One the
+    // sensor never gave is 0, so a run limited by it stops, and is not shown.
     struct distance_reading {
         float value;
         std::string number_format;
+        bool given;
     };
     // Reads the active sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();
-    // Shows text in the active distance memo.
-    void show_distance(std::string text);
+    // Shows a reading the sensor gave in the active distance memo, as text.
+    void show_reading(const distance_reading& reading, std::string text);
     // Shows the length travelled at that block tacho count in the length memo.
     void show_travelled_length(int block_tacho_count);
     // A newer text for the same memo replaces this one while it still waits.

@@ -15,9 +15,12 @@
 
 namespace {
 
+// A reading the sensor never gave leaves the memo as it was.
 void show_distance(ultrasonic_sensor& sensor, memo* display)
 {
-    const int reading = sensor.read_distance();
+    int reading = 0;
+    if (!sensor.fetch_distance(reading))
+        return;
     const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
     display->setText(QString::fromStdString(format_readout(reading * static_cast<double>(units.factor), units.format)));

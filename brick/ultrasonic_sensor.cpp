@@ -56,12 +56,19 @@ int ultrasonic_sensor::read_register(int reg)
 // run limited by it stops rather than driving on without a distance.
 int ultrasonic_sensor::read_distance()
 {
+    int centimetres = 0;
+    return fetch_distance(centimetres) ? centimetres : 0;
+}
+
+bool ultrasonic_sensor::fetch_distance(int& centimetres)
+{
     command(command_single_measurement);
     int raw = 0;
     if (!wait_until_ready() || !fetch_register(register_distance, raw))
-        return 0;
+        return false;
     std::lock_guard guard(link->lock());
-    return static_cast<int>((raw + offset) * scale);
+    centimetres = static_cast<int>((raw + offset) * scale);
+    return true;
 }
 
 int ultrasonic_sensor::initialise()

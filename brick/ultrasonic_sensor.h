@@ -21,6 +21,9 @@ public:
     // Centimetres; 0 when no whole reply came or the sensor stayed busy past
     // the polling bound, so a run limited by it stops.
     int read_distance();
+    // The same reading; false, with centimetres untouched, when the sensor
+    // gave none (no whole reply, or busy past the bound).
+    bool fetch_distance(int& centimetres);
     int initialise();
 
 private:

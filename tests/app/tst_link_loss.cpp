@@ -238,8 +238,8 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
         << connection_lost << false << QStringList{"battery"} << "-" << "-";
 
     // A brick that stops answering but still carries out telegrams: the
-    // window stays connected, a missing distance reads 0 and stops a
-    // sonar-limited run, the length keeps its last good value.
+    // window stays connected, a missing distance counts as 0 and stops a
+    // sonar-limited run, and every readout keeps the last value the brick gave.
     QTest::newRow("replies stop during a free run")
         << fault_play([free_run](window_fixture& f) {
                driving(f, free_run);
@@ -247,13 +247,13 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
                QTest::qWait(held_in_silence_ms);
                QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
            })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     QTest::newRow("replies stop during a sonar-limited run")
         << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_silent(true); })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     QTest::newRow("replies cut short during a sonar-limited run")
         << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_cut_replies(5); })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     // Every telegram of the connect still goes out, in its order; none waits
     // for a reply once one has not come.
     QTest::newRow("replies stop after the battery reply of a connect")
@@ -291,7 +291,7 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
                QTest::qWait(operator_pause_ms);
                f.click(f.form().get_length);
            })
-        << connection_ok << false << QStringList{"length", "measure 00", "status 00", "length"} << "0" << "10";
+        << connection_ok << false << QStringList{"length", "measure 00", "status 00", "length"} << "-" << "10";
 }
 
 void tst_link_loss::brick_goes_away_or_falls_silent()

@@ -378,6 +378,7 @@ void sim_server::impl::publish_snapshot_when_due()
     brick.look(s);
     // Only this thread writes the names, so it reads them without the lock.
     s.line_up = line.is_open();
+    s.link_asleep = link.asleep(now, s.options.link);
     s.device = device;
     s.link_path = link_path;
     s.changes_done = done_requests.load();

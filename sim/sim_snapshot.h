@@ -45,5 +45,6 @@ struct sim_snapshot {
     bool line_up = false;
     std::string device;    // the pseudo-terminal serving now; empty while hung up
     std::string link_path; // the COM link that leads to it; empty when not published
+    bool link_asleep = false; // the link has slept through a quiet spell: the next telegram waits to wake it
     std::uint64_t changes_done = 0; // requests to the server carried out so far
 };

@@ -319,6 +319,10 @@ void sim_brick::look(sim_snapshot& into)
         into.back_reading = reading_on(o.back_sensor_port);
         into.motor = d.world.drive_motor_state(now);
         into.motor_degrees = d.world.drive_motor_degrees(now);
+        const sim_world::contact c = d.world.drive_contact(now);
+        into.wall_touched = c.wall;
+        into.stalled = c.stalled;
+        into.collisions = c.collisions;
         into.options = o;
         into.telegrams = static_cast<std::uint64_t>(d.telegram_count);
     });

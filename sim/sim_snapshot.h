@@ -37,6 +37,12 @@ struct sim_snapshot {
     sim_motor::output_state motor;
     double motor_degrees = 0;
 
+    // The model stops at a wall: which one it touches (+1 front, -1 back,
+    // 0 none), whether its motor pushes against it, and how often it ran into one.
+    int wall_touched = 0;
+    bool stalled = false;
+    int collisions = 0;
+
     // Everything the brick was told: battery, ports, walls, faults, line rate.
     sim_options options;
     std::uint64_t telegrams = 0;

@@ -132,7 +132,7 @@ void sim_view::show_log()
 {
     QScrollBar* scroll = log_table_->verticalScrollBar();
     const bool at_end = scroll->value() == scroll->maximum();
-    log_->add_done();
+    log_->add_done(sim_exchange::clock::now());
     if (at_end)
         log_table_->scrollToBottom();
 }

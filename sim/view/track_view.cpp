@@ -47,7 +47,8 @@ auto painted(const sim_snapshot& s)
     };
     return std::tuple(s.model_at_cm, s.front_wall_at_cm, s.back_wall_at_cm, beam(s.front_reading), beam(s.back_reading),
                       s.motor.power, s.motor.run_state, s.motor.block_tacho_count, s.motor_degrees,
-                      s.options.motor_port, s.options.battery_mv, s.line_up);
+                      s.options.motor_port, s.options.battery_mv, s.line_up, s.wall_touched, s.stalled,
+                      s.collisions);
 }
 
 } // namespace
@@ -182,7 +183,8 @@ double track_view::text_rows_height() const
 {
     // One row when the motor's text fits the width, else two.
     const QFontMetricsF m(font());
-    const bool one_row = m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV")
+    const bool one_row =
+        m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV · 99 collisions")
         <= width() - 8;
     return m.height() * (one_row ? 1 : 2) + 2;
 }
@@ -207,8 +209,13 @@ void track_view::paint_walls(QPainter& p, double floor_y) const
     p.setPen(QPen(view_colours::wall(), 2));
     p.drawLine(QPointF(back, floor_y), QPointF(front, floor_y));
     p.setPen(Qt::NoPen);
-    p.setBrush(view_colours::wall());
+    // The wall the model has run into and pushes against stands out.
+    const auto colour = [this](int side) {
+        return world_.stalled && world_.wall_touched == side ? view_colours::trouble() : view_colours::wall();
+    };
+    p.setBrush(colour(1));
     p.drawRect(QRectF(front, top, wall_px, floor_y - top));
+    p.setBrush(colour(-1));
     p.drawRect(QRectF(back - wall_px, top, wall_px, floor_y - top));
 
     // Each wall is named on the bottom row, at its own end of the track.
@@ -306,18 +313,25 @@ void track_view::paint_texts(QPainter& p) const
                                    .arg(motor.power)
                                    .arg(run_state_text(motor.run_state))
                                    .arg(motor.block_tacho_count)
-                                   .arg(world_.options.battery_mv);
+                                   .arg(world_.options.battery_mv)
+        + (world_.collisions == 1 ? QString(" · 1 collision") : QString(" · %1 collisions").arg(world_.collisions));
     p.setPen(QColor(30, 30, 36));
     p.drawText(QRectF(4, 1, width() - 8, text_rows_height()), Qt::TextWordWrap, motor_text);
-    if (!world_.line_up) {
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
-        p.setPen(view_colours::trouble());
-        p.drawText(QRectF(0, text_rows_height(), width() - 4, 2 * fontMetrics().height()), Qt::AlignRight,
-                   "line hung up");
-        p.setFont(font());
-    }
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(view_colours::trouble());
+    const QRectF warnings(4, text_rows_height(), width() - 8, 2 * fontMetrics().height());
+    if (!world_.line_up)
+        p.drawText(warnings, Qt::AlignRight, "line hung up");
+    // Beside the wall it hit, inside the track.
+    const double below_hung_up = !world_.line_up && world_.wall_touched > 0 ? fontMetrics().height() : 0;
+    if (world_.stalled)
+        p.drawText(warnings.adjusted(wall_px + margin_px, below_hung_up, -wall_px - margin_px, below_hung_up),
+                   world_.wall_touched > 0 ? Qt::AlignRight : Qt::AlignLeft,
+                   world_.wall_touched > 0 ? "crashed into the front wall, motor stalled"
+                                           : "crashed into the back wall, motor stalled");
+    p.setFont(font());
 }
 
 void track_view::paint_scale(QPainter& p) const

@@ -184,7 +184,7 @@ double track_view::text_rows_height() const
     // One row when the motor's text fits the width, else two.
     const QFontMetricsF m(font());
     const bool one_row =
-        m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV · 99 collisions")
+        m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV · 99 crashes")
         <= width() - 8;
     return m.height() * (one_row ? 1 : 2) + 2;
 }
@@ -303,35 +303,49 @@ void track_view::paint_model(QPainter& p, double floor_y) const
     p.drawRect(QRectF(left + length - 4, sensor_y - sensor_h / 2, 4, sensor_h));
     p.setBrush(view_colours::back());
     p.drawRect(QRectF(left, sensor_y - sensor_h / 2, 4, sensor_h));
+    if (world_.stalled)
+        paint_crash(p, world_.wall_touched > 0 ? x_front_sensor() : x_back_sensor(), sensor_y, body_h);
+}
+
+void track_view::paint_crash(QPainter& p, double x, double y, double size) const
+{
+    // A star where the model meets the wall it pushes against.
+    QPolygonF star;
+    for (int i = 0; i < 16; ++i) {
+        const double r = (i % 2 ? 0.3 : 0.75) * size;
+        const double a = i * 3.14159265358979 / 8;
+        star << QPointF(x + r * std::cos(a), y + r * std::sin(a));
+    }
+    p.setPen(QPen(view_colours::trouble().darker(120), 1));
+    p.setBrush(QColor(255, 200, 40));
+    p.drawPolygon(star);
 }
 
 void track_view::paint_texts(QPainter& p) const
 {
     const sim_motor::output_state& motor = world_.motor;
+    const QString state = run_state_text(motor.run_state)
+        + (world_.stalled ? " (stalled)" : "");
     const QString motor_text = QString("motor %1: power %2, %3, block count %4 · battery %5 mV")
                                    .arg(QChar('A' + std::clamp(world_.options.motor_port, 0, 2)))
                                    .arg(motor.power)
-                                   .arg(run_state_text(motor.run_state))
+                                   .arg(state)
                                    .arg(motor.block_tacho_count)
                                    .arg(world_.options.battery_mv)
-        + (world_.collisions == 1 ? QString(" · 1 collision") : QString(" · %1 collisions").arg(world_.collisions));
+        + (world_.collisions == 0   ? QString()
+               : world_.collisions == 1 ? QString(" · 1 crash")
+                                        : QString(" · %1 crashes").arg(world_.collisions));
     p.setPen(QColor(30, 30, 36));
     p.drawText(QRectF(4, 1, width() - 8, text_rows_height()), Qt::TextWordWrap, motor_text);
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
-    p.setPen(view_colours::trouble());
-    const QRectF warnings(4, text_rows_height(), width() - 8, 2 * fontMetrics().height());
-    if (!world_.line_up)
-        p.drawText(warnings, Qt::AlignRight, "line hung up");
-    // Beside the wall it hit, inside the track.
-    const double below_hung_up = !world_.line_up && world_.wall_touched > 0 ? fontMetrics().height() : 0;
-    if (world_.stalled)
-        p.drawText(warnings.adjusted(wall_px + margin_px, below_hung_up, -wall_px - margin_px, below_hung_up),
-                   world_.wall_touched > 0 ? Qt::AlignRight : Qt::AlignLeft,
-                   world_.wall_touched > 0 ? "crashed into the front wall, motor stalled"
-                                           : "crashed into the back wall, motor stalled");
-    p.setFont(font());
+    if (!world_.line_up) {
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(view_colours::trouble());
+        p.drawText(QRectF(0, text_rows_height(), width() - 4, 2 * fontMetrics().height()), Qt::AlignRight,
+                   "line hung up");
+        p.setFont(font());
+    }
 }
 
 void track_view::paint_scale(QPainter& p) const

@@ -100,15 +100,10 @@ void link_controls::choose_preset(int index)
     const link_preset* p = find_link_preset(preset_->itemData(index).toString().toStdString());
     if (!p)
         return; // "own": the knobs stay as they are
-    const int baud = p->line_rate_baud;
-    const sim_link l = p->link;
-    send_([baud, l](sim_brick& b) {
-        b.set_line_rate(baud);
-        b.set_link(l);
-    });
+    send_([p](sim_brick& b) { apply_link_preset(*p, b); });
     // At once, so a knob turned before the brick shows the preset starts from it.
-    show_quietly(line_rate_, [&](auto*) { choose_line_rate(baud); });
-    show_knobs(l);
+    show_quietly(line_rate_, [&](auto*) { choose_line_rate(p->line_rate_baud); });
+    show_knobs(p->link);
 }
 
 sim_link link_controls::link_shown() const

@@ -136,6 +136,11 @@ TEST(link_presets, each_preset_sets_its_link)
         EXPECT_EQ(parsed.options.line_rate_baud, c.baud) << c.name;
         EXPECT_TRUE(parsed.options.link == c.link) << c.name;
         EXPECT_EQ(matching_link_preset(parsed.options), find_link_preset(c.name)) << c.name;
+        // The same on a brick that serves.
+        sim_brick brick;
+        apply_link_preset(*find_link_preset(c.name), brick);
+        EXPECT_EQ(brick.line_rate(), c.baud) << c.name;
+        EXPECT_TRUE(brick.link() == c.link) << c.name;
     }
 }
 

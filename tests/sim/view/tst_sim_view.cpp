@@ -112,9 +112,12 @@ private slots:
     void walls_dragged_move_the_served_walls();
     void typed_values_change_the_served_brick();
     void fault_switches_change_the_served_brick();
+    void link_controls_change_the_served_link();
     void hang_up_and_come_back_from_the_window();
     void log_decodes_every_telegram();
     void log_keeps_the_last_200_telegrams();
+    void log_reads_in_time_order();
+    void a_crash_into_a_wall_shows_and_counts();
     void server_never_waits_for_the_window();
     void repaints_at_most_60_times_a_second();
     void stands_below_the_remote_window();
@@ -285,6 +288,57 @@ void tst_sim_view::fault_switches_change_the_served_brick()
     QCOMPARE(exchange(*w.client, battery_telegram(), 16, milliseconds(300)), battery_reply);
 }
 
+void tst_sim_view::link_controls_change_the_served_link()
+{
+    watched_world w;
+    auto* preset = w.control<QComboBox>("link_preset");
+    const auto choose = [&](const char* name) {
+        preset->setCurrentIndex(preset->findText(name));
+        emit preset->activated(preset->currentIndex());
+        QVERIFY(w.settle());
+    };
+    choose("bluetooth");
+    QCOMPARE(w.server->brick().line_rate(), 19200);
+    QCOMPARE(w.server->brick().link().turnaround_ms, 30);
+    QCOMPARE(w.server->brick().link().wake_ms, 800);
+    choose("usb");
+    QVERIFY(w.server->brick().link() == sim_link{.latency_timer_ms = 16});
+
+    // A knob turned by hand changes that knob alone, and the link is then the user's own.
+    w.control<QSpinBox>("turnaround")->setValue(250);
+    QVERIFY(w.settle());
+    QVERIFY((w.server->brick().link() == sim_link{.turnaround_ms = 250, .latency_timer_ms = 16}));
+    w.frames(300);
+    QCOMPARE(preset->currentText(), QString("own"));
+    const auto sent = clock_type::now();
+    QCOMPARE(exchange(*w.client, battery_telegram(), 7, milliseconds(3000)), battery_reply);
+    QVERIFY(clock_type::now() - sent >= milliseconds(250));
+
+    const struct {
+        const char* box;
+        int value;
+        int sim_link::*field;
+    } knobs[] = {{"jitter", 7, &sim_link::jitter_ms}, {"wake", 900, &sim_link::wake_ms},
+                 {"latency_timer", 1, &sim_link::latency_timer_ms}};
+    for (const auto& k : knobs) {
+        w.control<QSpinBox>(k.box)->setValue(k.value);
+        QVERIFY(w.settle());
+        QCOMPARE(w.server->brick().link().*k.field, k.value);
+    }
+    w.control<QDoubleSpinBox>("sleep_after")->setValue(1.5);
+    QVERIFY(w.settle());
+    QCOMPARE(w.server->brick().link().sleep_after_ms, 1500);
+
+    // What the brick was told elsewhere shows in the controls.
+    w.server->change([](sim_brick& b) {
+        b.set_link({.turnaround_ms = 30, .jitter_ms = 5, .sleep_after_ms = 1000, .wake_ms = 800});
+    });
+    QVERIFY(w.settle());
+    QTRY_COMPARE_WITH_TIMEOUT(preset->currentText(), QString("bluetooth"), 2000);
+    QCOMPARE(w.control<QSpinBox>("wake")->value(), 800);
+    QCOMPARE(w.control<QDoubleSpinBox>("sleep_after")->value(), 1.0);
+}
+
 void tst_sim_view::hang_up_and_come_back_from_the_window()
 {
     watched_world w;
@@ -366,6 +420,67 @@ void tst_sim_view::log_keeps_the_last_200_telegrams()
     const QStringList rows = w.meanings();
     QCOMPARE(rows.first(), QString("set output A power 30"));
     QCOMPARE(rows.last(), QString("battery 7800 mV"));
+}
+
+void tst_sim_view::log_reads_in_time_order()
+{
+    watched_world w;
+    w.server->change([](sim_brick& b) { b.set_link({.turnaround_ms = 1500}); });
+    QVERIFY(w.settle());
+    // The stop goes right behind the query and arrives long before the query's reply leaves.
+    w.client->send(get_output_state_telegram(0));
+    w.client->send(output_state_telegram(0, 0));
+    // Until the reply has left the brick, the log has not seen it go.
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings(), (QStringList{"ask output A state", "set output A power 0"}), 1000);
+    QCOMPARE(w.client->receive(27, milliseconds(4000)).size(), std::size_t{27});
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings().size(), 3, 2000);
+    QCOMPARE(w.meanings().last(), QString("output A: power 0, idle, block count 0"));
+    telegram_log* log = w.view->log();
+    const auto time_of = [log](int row) { return log->index(row, telegram_log::time_column).data().toDouble(); };
+    QVERIFY(time_of(0) <= time_of(1));
+    QVERIFY2(time_of(2) - time_of(0) >= 1.5, qPrintable(QString("the reply stamped %1 s after its telegram")
+                                                              .arg(time_of(2) - time_of(0))));
+
+    // Exchanges that follow one another stay in order behind it.
+    QCOMPARE(exchange(*w.client, battery_telegram(), 7, milliseconds(3000)), battery_reply);
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings().size(), 5, 2000);
+    for (int row = 1; row < log->rowCount(); ++row)
+        QVERIFY2(time_of(row - 1) <= time_of(row), qPrintable(QString::number(row)));
+}
+
+void tst_sim_view::a_crash_into_a_wall_shows_and_counts()
+{
+    watched_world w(sim_options{.front_wall_cm = 5});
+    track_view* track = w.view->track();
+    const auto front_wall_pixel = [&] {
+        const QImage image = track->grab().toImage();
+        return QColor(image.pixel(static_cast<int>(track->x_of_wall(track_view::wall::front)) + 2,
+                                  image.height() / 2));
+    };
+    const QColor wall_before = front_wall_pixel();
+    // 5 cm at 25 cm/s: at the wall in a fifth of a second.
+    w.client->send(output_state_telegram(0, 100));
+    QTRY_VERIFY_WITH_TIMEOUT(w.view->world().stalled, 3000);
+    QCOMPARE(w.view->world().wall_touched, 1);
+    QCOMPARE(w.view->world().collisions, 1);
+    QCOMPARE(w.view->world().front_distance_cm, 0);
+    const int count = w.server->brick().block_tacho_count();
+    QCOMPARE(count, 200);
+    w.frames(100);
+    QVERIFY(front_wall_pixel() != wall_before);
+    QVERIFY(std::abs(track->x_of_wall(track_view::wall::front) - track->x_of_model()
+                     - track_view::body_cm / 2 * track->pixels_per_cm())
+            < 1.0);
+
+    // Backed off and driven in again: the second crash.
+    w.client->send(output_state_telegram(0, -100));
+    QTRY_VERIFY_WITH_TIMEOUT(w.view->world().wall_touched == 0, 3000);
+    w.client->send(output_state_telegram(0, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(w.view->world().collisions, 2, 3000);
+    w.client->send(output_state_telegram(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->world().stalled, 3000);
+    w.frames(100);
+    QCOMPARE(front_wall_pixel(), wall_before);
 }
 
 void tst_sim_view::server_never_waits_for_the_window()

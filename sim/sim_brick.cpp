@@ -98,12 +98,16 @@ sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(
 
 sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count)
 {
+    return feed(data, count, clock::now());
+}
+
+sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count, clock::time_point now)
+{
     bytes replies;
     std::vector<bytes> received;
     std::function<void(const bytes&)> observer;
     {
         std::lock_guard lock(d_->mutex);
-        const auto now = clock::now();
         d_->splitter.push(data, count, now);
         while (auto telegram = d_->splitter.next()) {
             if (d_->hung_up)

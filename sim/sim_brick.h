@@ -24,6 +24,9 @@ public:
     // back (possibly none). Telegrams may arrive split or several at once;
     // noise before a telegram is skipped.
     bytes feed(const std::uint8_t* data, std::size_t count);
+    // As feed, with the bytes arriving at now: the motors turn and a telegram
+    // left unfinished goes stale by this time, not the steady clock's.
+    bytes feed(const std::uint8_t* data, std::size_t count, clock::time_point now);
     // One whole telegram (length prefix included); the reply, or none.
     bytes handle(const bytes& telegram);
 

@@ -393,5 +393,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every run starts from the buffer a fresh process has.
     std::memset(reply_buffer, 0, sizeof reply_buffer);
     player(in).play();
+    scripted_port::finish();
     return 0;
 }

@@ -117,6 +117,11 @@ void start(fuzz_input& input, const serial_link& link)
     line.exchanges.push_back({{}, line.t, {}, line.t});
 }
 
+void finish()
+{
+    line = line_state{};
+}
+
 clock::time_point now()
 {
     return line.t;

@@ -32,6 +32,8 @@ struct exchange {
 // A fresh line for one fuzz run: nothing waiting, time at its start. The
 // link is the one whose transmit area the reads must stay inside.
 void start(fuzz_input& input, const serial_link& link);
+// Lets go of everything the run kept, so a run ends owning what it began with.
+void finish();
 clock::time_point now();
 // Every telegram since start, in order.
 const std::vector<exchange>& exchanges();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,17 @@ public:
         return value;
     }
     // Up to n bytes, fewer where the input ends.
-    std::vector<std::uint8_t> bytes(std::size_t n)
+    std::span<const std::uint8_t> view(std::size_t n)
     {
         n = std::min(n, left());
-        std::vector<std::uint8_t> out(data_ + at_, data_ + at_ + n);
+        const std::span<const std::uint8_t> out(data_ + at_, n);
         at_ += n;
         return out;
+    }
+    std::vector<std::uint8_t> bytes(std::size_t n)
+    {
+        const auto v = view(n);
+        return {v.begin(), v.end()};
     }
     std::string rest()
     {

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.empty()) {
         const std::uint8_t delay = in.byte();
         t += milliseconds(delay < 128 ? delay : (delay - 128) * 100);
-        const bytes chunk = in.bytes(in.below(40));
+        const auto chunk = in.view(static_cast<std::size_t>(in.below(40)));
         if (chunk.empty())
             continue;
         stale_gap = stale_gap || t - last_bytes > stale_after;

@@ -105,8 +105,6 @@ private:
     void reopen();
     void watch();
 
-    // The exchanges made since mark, by telegrams that want a reply.
-    std::vector<const exchange*> replies_since(std::size_t mark) const;
     // The generic rules for every exchange since mark.
     void check_exchanges(std::size_t mark) const;
     void check_polls(std::size_t mark) const;
@@ -123,19 +121,13 @@ private:
     int depth_ = 0;
 };
 
-std::vector<const exchange*> player::replies_since(std::size_t mark) const
-{
-    std::vector<const exchange*> out;
-    const auto& all = scripted_port::exchanges();
-    for (std::size_t i = mark; i < all.size(); ++i)
-        if (all[i].wants_reply())
-            out.push_back(&all[i]);
-    return out;
-}
-
 void player::check_exchanges(std::size_t mark) const
 {
-    for (const exchange* x : replies_since(mark)) {
+    const auto& all = scripted_port::exchanges();
+    for (std::size_t i = mark; i < all.size(); ++i) {
+        const exchange* x = &all[i];
+        if (!x->wants_reply())
+            continue;
         const int count = reply_count(*x);
         FUZZ_CHECK(count > 0, "a telegram with command %02X wants a reply", command_of(*x));
         FUZZ_CHECK(x->delivered.size() <= static_cast<std::size_t>(count), "a reply read took %zu bytes of %d",
@@ -178,11 +170,11 @@ void player::check_polls(std::size_t mark) const
 
 const exchange* player::last_with(std::size_t mark, std::uint8_t command) const
 {
-    const exchange* found = nullptr;
-    for (const exchange* x : replies_since(mark))
-        if (command_of(*x) == command)
-            found = x;
-    return found;
+    const auto& all = scripted_port::exchanges();
+    for (std::size_t i = all.size(); i > mark; --i)
+        if (all[i - 1].wants_reply() && command_of(all[i - 1]) == command)
+            return &all[i - 1];
+    return nullptr;
 }
 
 void player::check_buffer(const exchange* x) const
@@ -327,8 +319,11 @@ void player::reading(bool distance)
 {
     const std::size_t mark = scripted_port::exchanges().size();
     const int value = distance ? sensor_.read_distance() : sensor_.read_register(in_.byte());
-    const auto replies = replies_since(mark);
-    const exchange* last = replies.empty() ? nullptr : replies.back();
+    const auto& all = scripted_port::exchanges();
+    const exchange* last = nullptr;
+    for (std::size_t i = mark; i < all.size(); ++i)
+        if (all[i].wants_reply())
+            last = &all[i];
     const int expected = last && command_of(*last) == cmd_ls_read && whole(*last, 7) ? last->delivered[6] : 0;
     FUZZ_CHECK(value == expected, "reading %d, the last bus read says %d", value, expected);
 }

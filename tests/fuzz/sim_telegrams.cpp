@@ -5,6 +5,7 @@
 // the same telegrams as from the bytes in one piece; and the world stays
 // finite (the sanitizers stop any count or distance that overflows).
 #include "fuzz_check.h"
+#include "frame_splitter.h"
 #include "fuzz_input.h"
 #include "sim_brick.h"
 
@@ -119,6 +120,23 @@ void check_replies(const bytes& reply, const std::vector<bytes>& telegrams, int 
     FUZZ_CHECK(reply.size() <= replies * most_each, "%zu reply bytes for %zu replies", reply.size(), replies);
 }
 
+// The telegrams the brick took from the chunks are those the bytes make in
+// one piece, up to a hang-up, after which it takes none.
+void check_same_telegrams(const sim_brick& brick, const bytes& line, const sim_options& o)
+{
+    frame_splitter splitter;
+    splitter.push(line.data(), line.size(), clock::time_point(std::chrono::hours(1)));
+    std::vector<bytes> in_one;
+    while (auto t = splitter.next())
+        in_one.push_back(std::move(*t));
+    const auto taken = brick.transcript();
+    const bool hung_up = o.hangup_after >= 0 && taken.size() >= static_cast<std::size_t>(o.hangup_after);
+    if (hung_up)
+        in_one.resize(std::min(in_one.size(), taken.size()));
+    FUZZ_CHECK(taken == in_one, "%zu telegrams from the chunks, %zu from the bytes in one piece", taken.size(),
+               in_one.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -147,12 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bytes reply = brick.feed(chunk.data(), chunk.size(), t);
         check_replies(reply, received, before, o);
     }
-    if (!stale_gap) {
-        sim_brick whole(o);
-        whole.feed(line.data(), line.size(), clock::time_point(std::chrono::hours(1)));
-        FUZZ_CHECK(brick.transcript() == whole.transcript(), "%zu telegrams from the chunks, %zu from the bytes in one piece",
-                   brick.transcript().size(), whole.transcript().size());
-    }
+    if (!stale_gap)
+        check_same_telegrams(brick, line, o);
     // The motors' counts and the battery, worked out an hour later.
     const std::uint8_t last[] = {3, 0, 0, 6, 0, 3, 0, 0, 6, 1, 3, 0, 0, 6, 2, 2, 0, 0, 0x0B};
     received.clear();

@@ -269,7 +269,9 @@ void check_general_number_text(double value, char separator)
         plain[point] = '.';
     const double back = std::strtod(plain.c_str(), nullptr);
     FUZZ_CHECK(back == expected_general(value), "%.17g written as %s", value, text.c_str());
-    FUZZ_CHECK(general_number_text(back, separator) == text, "%s does not write itself", text.c_str());
+    // Near the largest double the 15 digits may stand for more than a double holds.
+    if (!std::isinf(back))
+        FUZZ_CHECK(general_number_text(back, separator) == text, "%s does not write itself", text.c_str());
 }
 
 // --- Readout format: what printf gives in the C locale, for "%.Nf".

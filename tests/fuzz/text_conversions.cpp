@@ -10,6 +10,7 @@
 #include "remote_state.h"
 #include "unit_setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,35 +26,32 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::optional<int> expected_hex(std::string_view digits)
+// The digits without leading zeros, or nothing when they are no digits of that base.
+std::optional<std::string> significant_digits(std::string_view digits, bool (*is_digit_of_base)(char))
 {
-    if (digits.empty())
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit_of_base))
         return std::nullopt;
-    for (char c : digits)
-        if (!is_hex_digit(c))
-            return std::nullopt;
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.remove_prefix(1);
-    if (digits.size() > 8)
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return std::string(digits.substr(first));
+}
+
+std::optional<int> expected_hex(std::string_view text)
+{
+    const auto digits = significant_digits(text, is_hex_digit);
+    if (!digits || digits->size() > 8)
         return std::nullopt;
-    return static_cast<int>(std::strtoul(std::string(digits).c_str(), nullptr, 16));
+    return static_cast<int>(std::strtoul(digits->c_str(), nullptr, 16));
 }
 
 std::optional<int> expected_decimal(std::string_view text)
 {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+    const bool negative = text.starts_with('-');
+    if (text.starts_with('-') || text.starts_with('+'))
         text.remove_prefix(1);
-    if (text.empty())
+    const auto digits = significant_digits(text, is_digit);
+    if (!digits || digits->size() > 10)
         return std::nullopt;
-    for (char c : text)
-        if (!is_digit(c))
-            return std::nullopt;
-    while (text.size() > 1 && text.front() == '0')
-        text.remove_prefix(1);
-    if (text.size() > 10)
-        return std::nullopt;
-    const long long magnitude = std::strtoll(std::string(text).c_str(), nullptr, 10);
+    const long long magnitude = std::strtoll(digits->c_str(), nullptr, 10);
     const long long value = negative ? -magnitude : magnitude;
     if (value < -2147483648LL || value > 2147483647LL)
         return std::nullopt;

@@ -79,6 +79,8 @@ link = {
     'hang_up_mid_reply': [5] + answer((3, output_state_reply(0, 5)[:10]), event=5) + [17, 20] + [18, 0] + position(5),
     'write_lost_and_failed': [0] + answer(event=6) + [0] + [18, 0] + [9] + answer(event=7) + [18, 1] + [0] + [18, 0] + battery(),
     'silent_in_a_scope': [19, 0, 5] + [0] + NONE + [13] + NONE + [9] + NONE + [6] + NONE + battery(),
+    'distance_second_poll_silent': [13] + NONE + answer((2, status_ready)) + NONE + NONE,
+    'distance_bus_read_cut': [13] + NONE + answer((2, status_ready)) + NONE + answer((2, status_ready)) + answer((3, bus_read_reply(9)[:6])),
     'ports_and_bus_writes': [16, 1, 2] + [16, 0, 3] + [10, 17] + [1] * 17 + [5] + [10, 3, 2, 0x41, 1, 0] + NONE + [8, 0x0B] + NONE + [15, 1] + NONE + [4, 1] + NONE,
 }
 for name, data in link.items():

@@ -194,10 +194,20 @@ void player::step()
     const std::size_t mark = scripted_port::exchanges().size();
     switch (in_.below(20)) {
     case 0: battery(); break;
-    case 1: speaker_.play_tone(in_.u16(), in_.u16()); break;
+    case 1:
+        if (in_.flag())
+            speaker_.beep(in_.u16());
+        else
+            speaker_.play_tone(in_.u16(), in_.u16());
+        break;
     case 2: motor_.run(static_cast<std::int8_t>(in_.byte())); break;
     case 3: motor_.stop(); break;
-    case 4: motor_.reset_position(in_.byte()); break;
+    case 4:
+        if (in_.flag())
+            motor_.reset_counter();
+        else
+            motor_.reset_position(in_.byte());
+        break;
     case 5: output_state(0); break;
     case 6: output_state(1); break;
     case 7: output_state(2); break;
@@ -369,6 +379,9 @@ void player::reopen()
         scripted_port::refuse_next_open();
     FUZZ_CHECK(link_.open("\\\\.\\COM3") == (refuse ? 0 : 1), "open did not answer as the device did");
     FUZZ_CHECK(link_.usable() == !refuse, "usable %d after open", link_.usable());
+    const auto why = link_.last_open_failure().why;
+    FUZZ_CHECK(why == (refuse ? serial_port::open_failure::reason::no_such_device : serial_port::open_failure::reason::none),
+               "open failure reason %d", static_cast<int>(why));
 }
 
 void player::watch()

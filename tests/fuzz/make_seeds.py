@@ -65,7 +65,7 @@ def position(block):
 
 
 link = {
-    'connect': battery() + [3] + NONE + [1, 0xE8, 0x03, 0x2C, 0x01] + NONE + initialise(80) + position(0),
+    'connect': battery() + [3] + NONE + [1, 1, 0x2C, 0x01] + NONE + [1, 0, 0xE8, 0x03, 0x2C, 0x01] + NONE + initialise(80) + position(0),
     'drive_and_read': [2, 70] + NONE + read_distance(42) + position(400) + [7] + answer((4, output_state_reply(0, 10000))) + NONE,
     'busy_polling': read_distance(30, busy=3) + [12, 0x42] + NONE + answer((2, status_channel_busy)) + answer((2, status_ready)) + answer((2, bus_read_reply(255))),
     'busy_past_the_bound': [13] + NONE + answer((128 + 3, status_busy)) * 12,
@@ -74,6 +74,7 @@ link = {
     'late_reply': battery(delay=128 + 12) + battery() + [9] + answer((128 + 11, status_ready)) + [9] + answer((1, status_ready)),
     'chunks_and_gaps': [9] + answer((1, status_ready[:1]), (50, status_ready[1:3]), (150, status_ready[3:])) + [0] + answer((1, battery_reply[:2]), (127, battery_reply[2:4]), (128 + 5, battery_reply[4:])),
     'noise_and_raw_reads': [0] + answer((1, battery_reply + [0xAA, 0x55, 1, 2, 3])) + [17, 8] + [17, 0] + [17, 0xFF] + [17, 100] + [11] + answer((1, bus_read_reply(9) + [7, 7])),
+    'empty_frame': battery([0, 0]) + [9] + answer((1, [1, 0, 2])),
     'reply_longer_than_its_read': battery(frame(0x0B, 0, [1] * 20)) + [9] + answer((1, frame(0x0E, 0, [1] * 4))),
     'hang_up': battery(delay=3)[:1] + answer((3, battery_reply), event=5) + [19, 1] + [0] + [18, 0] + battery(),
     'hang_up_mid_reply': [5] + answer((3, output_state_reply(0, 5)[:10]), event=5) + [17, 20] + [18, 0] + position(5),
@@ -81,7 +82,7 @@ link = {
     'silent_in_a_scope': [19, 0, 5] + [0] + NONE + [13] + NONE + [9] + NONE + [6] + NONE + battery(),
     'distance_second_poll_silent': [13] + NONE + answer((2, status_ready)) + NONE + NONE,
     'distance_bus_read_cut': [13] + NONE + answer((2, status_ready)) + NONE + answer((2, status_ready)) + answer((3, bus_read_reply(9)[:6])),
-    'ports_and_bus_writes': [16, 1, 2] + [16, 0, 3] + [10, 17] + [1] * 17 + [5] + [10, 3, 2, 0x41, 1, 0] + NONE + [8, 0x0B] + NONE + [15, 1] + NONE + [4, 1] + NONE,
+    'ports_and_bus_writes': [16, 1, 2] + [16, 0, 3] + [10, 17] + [1] * 17 + [5] + [10, 3, 2, 0x41, 1, 0] + NONE + [8, 0x0B] + NONE + [15, 1] + NONE + [4, 1] + NONE + [4, 0, 1] + NONE,
 }
 for name, data in link.items():
     write('link_replies', name, data)

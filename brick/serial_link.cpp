@@ -3,12 +3,13 @@
 // silent for the thread that asked. The port itself is reached through serial_port.
 #include "serial_link.h"
 
+#include "port_clock.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-using steady = std::chrono::steady_clock;
 using serial_port::io_status;
 
 constexpr int transmit_area_size = sizeof(serial_link::transmit_area);
@@ -146,7 +147,7 @@ std::uint32_t serial_link::begin_read(int count)
 // reply_start_timeout; then the rest of the frame, at most count in all.
 io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
 {
-    const auto start = steady::now();
+    const auto start = serial_port::now();
     const std::uint32_t total = total_ms(count);
     const auto start_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
@@ -157,7 +158,7 @@ io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
         return status;
 
     const std::uint32_t end = std::min(frame_size(transmit_area), count);
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(serial_port::now() - start).count();
     if (end <= *received || (total != 0 && spent >= total))
         return status;
     // The gap since the last length byte has barely begun; the total goes on.

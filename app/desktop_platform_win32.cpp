@@ -1,0 +1,22 @@
+// The window on Windows: the system's default beep, the Fusion style the
+// window has on Linux (not the native one), and the system's sans serif
+// fonts where "MS Sans Serif" is missing.
+#include "desktop_platform.h"
+
+#include <windows.h>
+
+void system_beep()
+{
+    // The simple beep, whatever sound scheme is set.
+    MessageBeep(0xFFFFFFFF);
+}
+
+QString base_style_name()
+{
+    return QStringLiteral("Fusion");
+}
+
+QStringList window_font_stand_ins()
+{
+    return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+}

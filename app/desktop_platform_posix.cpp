@@ -20,3 +20,10 @@ QStringList window_font_stand_ins()
     return {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
             QStringLiteral("DejaVu Sans")};
 }
+
+const char* com_names_help()
+{
+    return "COMn opens the link comn in $XDG_CONFIG_HOME/verimo/ports (by default\n"
+           "~/.config/verimo/ports), or /dev/ttyS<n-1> where there is no such link.\n"
+           "See verimo(1).\n";
+}

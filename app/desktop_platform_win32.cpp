@@ -1,6 +1,6 @@
 // The window on Windows: the system's default beep, the Fusion style the
-// window has on Linux (not the native one), and the system's sans serif
-// fonts where "MS Sans Serif" is missing.
+// window has on Linux (not the native one), the system's sans serif fonts
+// where "MS Sans Serif" is missing, and COM names as the system's own.
 #include "desktop_platform.h"
 
 #include <windows.h>
@@ -19,4 +19,9 @@ QString base_style_name()
 QStringList window_font_stand_ins()
 {
     return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+}
+
+const char* com_names_help()
+{
+    return "COMn opens the system's serial port \\\\.\\COMn.\n";
 }

@@ -2,6 +2,7 @@
 // to sim_host, which answers each with one line.
 #include "remote_sim.h"
 
+#include "brick_plays.h"
 #include "sim_options_text.h"
 
 #include <winsock2.h>
@@ -109,6 +110,23 @@ void remote_sim_brick::cut_replies_after(int answered, int bytes)
 {
     tell("cut_replies_after " + std::to_string(answered) + " " + std::to_string(bytes));
 }
+void remote_sim_brick::note_exchanges() { tell("note_exchanges"); }
+
+// Each exchange as "code:received:replied:count", separated by commas.
+std::vector<noted_exchange> remote_sim_brick::exchanges_noted()
+{
+    std::vector<noted_exchange> noted;
+    std::istringstream in(ask("exchanges_noted"));
+    for (std::string item; std::getline(in, item, ',');) {
+        noted_exchange e;
+        char colon = 0;
+        std::istringstream fields(item);
+        fields >> e.code >> colon >> e.received_ms >> colon >> e.replied_ms >> colon >> e.count;
+        noted.push_back(e);
+    }
+    return noted;
+}
+
 void remote_sim_brick::set_garbage(bool on) { tell(std::string("set_garbage ") + (on ? "1" : "0")); }
 
 int remote_sim_brick::motor_power(int port) { return number("motor_power " + std::to_string(port)); }

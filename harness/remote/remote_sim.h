@@ -7,6 +7,8 @@
 
 #include "sim_options.h"
 
+struct noted_exchange;
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +31,8 @@ public:
     void set_garbage(bool on);
     // Played by the brick's host (brick_plays.h).
     void cut_replies_after(int answered, int bytes);
+    void note_exchanges();
+    std::vector<noted_exchange> exchanges_noted();
 
     int motor_power(int port);
     int block_tacho_count();

@@ -10,6 +10,7 @@
 //   hang_up | come_back | clear_transcript | set_NAME ARGS... | cut_replies_after A N -> ok
 //   motor_power PORT | block_tacho_count | telegram_count -> NUMBER
 //   transcript                  -> the telegrams in hex, separated by commas
+//   note_exchanges -> ok; exchanges_noted -> code:received:replied:count, separated by commas
 // Closing the connection ends the brick and withdraws its COM names.
 // Usage: sim_host PORT_FILE   (listens on 127.0.0.1, writes the port number there)
 #include "brick_plays.h"
@@ -127,6 +128,17 @@ public:
             return std::to_string(brick.telegram_count());
         if (command == "clear_transcript")
             return brick.clear_transcript(), "ok";
+        if (command == "note_exchanges")
+            return notes_ = ::note_exchanges(brick), "ok";
+        if (command == "exchanges_noted") {
+            for (const noted_exchange& e : notes_ ? notes_->taken() : std::vector<noted_exchange>{}) {
+                std::ostringstream item;
+                item.precision(17);
+                item << e.code << ':' << e.received_ms << ':' << e.replied_ms << ':' << e.count;
+                text += (text.empty() ? "" : ",") + item.str();
+            }
+            return text;
+        }
         if (command == "transcript") {
             for (const sim_brick::bytes& telegram : brick.transcript())
                 text += (text.empty() ? "" : ",") + hex(telegram);
@@ -161,6 +173,7 @@ public:
 private:
     sim_server server_;
     std::vector<std::string> links_;
+    std::shared_ptr<exchange_notes> notes_;
 };
 
 void serve_connection(int fd)

@@ -16,6 +16,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Verimo)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright)
 
+# A 64-bit installer, as the program is: it runs where only 64-bit Windows
+# programs do (a Wine without its 32-bit part too).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME Verimo)
 set(CPACK_NSIS_DISPLAY_NAME "Verimo ${PROJECT_VERSION}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")

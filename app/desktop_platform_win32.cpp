@@ -18,7 +18,9 @@ QString base_style_name()
 
 QStringList window_font_stand_ins()
 {
-    return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+    // Liberation Sans, Arial's metric twin, is what Wine offers from a Linux host.
+    return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+            QStringLiteral("Liberation Sans")};
 }
 
 const char* com_names_help()

@@ -324,7 +324,7 @@ void player::output_state(int how)
 }
 
 // A register read or a distance reading: the reply of the bus read that ends
-// it, when whole, else 0.
+// it, when whole and carrying a byte, else 0.
 void player::reading(bool distance)
 {
     const std::size_t mark = scripted_port::exchanges().size();
@@ -334,7 +334,9 @@ void player::reading(bool distance)
     for (std::size_t i = mark; i < all.size(); ++i)
         if (all[i].wants_reply())
             last = &all[i];
-    const int expected = last && command_of(*last) == cmd_ls_read && whole(*last, 7) ? last->delivered[6] : 0;
+    const int expected = last && command_of(*last) == cmd_ls_read && whole(*last, 7) && last->delivered[5] >= 1
+                             ? last->delivered[6]
+                             : 0;
     FUZZ_CHECK(value == expected, "reading %d, the last bus read says %d", value, expected);
 }
 

@@ -19,6 +19,7 @@ constexpr std::uint32_t length_prefix_size = 2;
 // The scopes that give up on a silent brick are per thread: only the thread
 // that heard the silence stops waiting.
 thread_local serial_link::give_up_when_silent* innermost_scope = nullptr;
+thread_local serial_link::keep_to_connection* innermost_keep = nullptr;
 
 void put_error_text()
 {
@@ -48,6 +49,26 @@ serial_link::give_up_when_silent::~give_up_when_silent()
     innermost_scope = outer_;
 }
 
+serial_link::keep_to_connection::keep_to_connection(serial_link& link, std::uint64_t connection)
+    : link_(link), connection_(connection), outer_(innermost_keep)
+{
+    innermost_keep = this;
+}
+
+serial_link::keep_to_connection::~keep_to_connection()
+{
+    innermost_keep = outer_;
+}
+
+bool serial_link::usable_here() const
+{
+    std::lock_guard guard(mutex_);
+    for (auto* keep = innermost_keep; keep; keep = keep->outer_)
+        if (&keep->link_ == this && keep->connection_ != opens_)
+            return false;
+    return usable();
+}
+
 int serial_link::open(const char* port_name)
 {
     return open(port_name, 200, 8, 19200, 0);
@@ -61,6 +82,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
     if (handle == serial_port::invalid_handle)
         return 0;
     lost_ = false;
+    ++opens_;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -82,7 +104,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
 int serial_link::write(const unsigned char* bytes, int count)
 {
     std::lock_guard guard(mutex_);
-    if (!usable() || count < 1 || count > transmit_area_size)
+    if (!usable_here() || count < 1 || count > transmit_area_size)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
@@ -139,7 +161,7 @@ std::uint32_t serial_link::begin_read(int count)
     byte_count = 0;
     reply_buffer[0] = 0;
     reply_whole_ = false;
-    return usable() ? clamped_count(count) : 0;
+    return usable_here() ? clamped_count(count) : 0;
 }
 
 // The two length bytes first, the reply's start bounded by

@@ -77,6 +77,29 @@ public:
         give_up_when_silent* outer_;
         bool silent_ = false;
     };
+    // Which connection the link is on: counts the successful opens.
+    std::uint64_t connection() const { return opens_; }
+
+    // While one lives on a thread, that thread's writes and reads on this link
+    // fail at once, as on a closed link, once the link is no longer on the
+    // given connection: a drive run ends with the connection it was started
+    // on and sends nothing on a later one.
+    class keep_to_connection {
+    public:
+        keep_to_connection(serial_link& link, std::uint64_t connection);
+        ~keep_to_connection();
+        keep_to_connection(const keep_to_connection&) = delete;
+        keep_to_connection& operator=(const keep_to_connection&) = delete;
+
+    private:
+        friend class serial_link;
+        serial_link& link_;
+        std::uint64_t connection_;
+        keep_to_connection* outer_;
+    };
+    // Usable, and on the connection this thread is kept to, if any.
+    bool usable_here() const;
+
     // This thread's scopes on this link give up on the rest of their replies,
     // as after a missing one: for a device that waited out its own bound.
     void heard_silence_on_this_thread();
@@ -93,4 +116,5 @@ private:
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
     std::atomic<std::uint64_t> whole_replies_{0};
+    std::atomic<std::uint64_t> opens_{0};
 };

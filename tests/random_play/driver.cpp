@@ -97,6 +97,7 @@ play_result play(const play_steps& steps)
         rules.after_close();
         result.violations = rules.violations();
         result.checks = rules.checks();
+        result.motor_starts = rules.motor_starts();
     }
     if (!drive_thread::wait_for_all(std::chrono::milliseconds(settle_ms)))
         result.violations.push_back("rule f: a drive run still works after the window closed");

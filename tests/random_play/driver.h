@@ -14,6 +14,8 @@ struct play_result {
     int steps = 0;
     int faults = 0;
     int checks = 0;
+    // Times the brick was told to turn a motor that stood still.
+    int motor_starts = 0;
 };
 
 // The same seed gives the same steps. The window is closed at the end.

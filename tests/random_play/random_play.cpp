@@ -31,6 +31,7 @@ struct totals {
     long faults = 0;
     long checks = 0;
     long violations = 0;
+    long motor_starts = 0;
 };
 
 std::string program;
@@ -51,9 +52,10 @@ void play_and_report(const std::string& name, const play_steps& steps, bool shri
     sum.steps += result.steps;
     sum.faults += result.faults;
     sum.checks += result.checks;
+    sum.motor_starts += result.motor_starts;
     if (result.violations.empty()) {
-        std::printf("%s: %d steps, %d faults, %d checks, no violation\n", name.c_str(), result.steps,
-                    result.faults, result.checks);
+        std::printf("%s: %d steps, %d faults, %d motor starts, %d rule checks, no violation\n", name.c_str(),
+                    result.steps, result.faults, result.motor_starts, result.checks);
         std::fflush(stdout);
         return;
     }
@@ -76,8 +78,8 @@ void play_and_report(const std::string& name, const play_steps& steps, bool shri
 
 void print_totals(const totals& sum, const process_resources& start, const process_resources& end)
 {
-    std::printf("sequences %ld, steps %ld, faults %ld, rule checks %ld, violations %ld\n", sum.sequences, sum.steps,
-                sum.faults, sum.checks, sum.violations);
+    std::printf("sequences %ld, steps %ld, faults %ld, motor starts %ld, rule checks %ld, violations %ld\n",
+                sum.sequences, sum.steps, sum.faults, sum.motor_starts, sum.checks, sum.violations);
     std::printf("resident memory: %ld KiB at start, %ld KiB at end\n", start.resident_kib, end.resident_kib);
 }
 

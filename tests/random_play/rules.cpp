@@ -435,6 +435,7 @@ void safety_rules::check_motor(clock::time_point now)
                 return true;
         return false;
     };
+    motor_starts_ = 0;
     for (int port = 0; port < output_ports; ++port) {
         int power = 0;
         clock::time_point since{};
@@ -460,6 +461,8 @@ void safety_rules::check_motor(clock::time_point now)
                 continue;
             judge_until(seen.at);
             const int next = static_cast<std::int8_t>(seen.bytes[5]);
+            if (next != 0 && power == 0)
+                ++motor_starts_;
             if (next != 0 && power == 0 && !started_in_intent(seen.at))
                 violate('b', "a run started the motor on port " + std::to_string(port) + " at power " + std::to_string(next) + " with no intent going");
             power = next;

@@ -47,6 +47,7 @@ public:
 
     const std::vector<std::string>& violations() const { return violations_; }
     int checks() const { return checks_; }
+    int motor_starts() const { return motor_starts_; }
 
 private:
     struct span {
@@ -75,6 +76,7 @@ private:
     window_fixture& fixture_;
     std::vector<std::string> violations_;
     int checks_ = 0;
+    int motor_starts_ = 0;
 
     // The operator's intent over time.
     std::vector<span> intents_;

@@ -44,6 +44,12 @@ serial_link::give_up_when_silent::give_up_when_silent(serial_link& link) : link_
     innermost_scope = this;
 }
 
+serial_link::give_up_when_silent::give_up_when_silent(serial_link& link, std::chrono::milliseconds budget)
+    : give_up_when_silent(link)
+{
+    deadline_ = steady::now() + budget;
+}
+
 serial_link::give_up_when_silent::~give_up_when_silent()
 {
     innermost_scope = outer_;
@@ -142,7 +148,7 @@ unsigned char* serial_link::read_reply(int count)
         return reply_buffer;
 
     std::uint32_t received = 0;
-    const auto status = read_frame(asked, &received);
+    const auto status = read_frame(asked, start_bound_on_this_thread(), &received);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
     if (reply_whole_)
@@ -166,11 +172,10 @@ std::uint32_t serial_link::begin_read(int count)
 
 // The two length bytes first, the reply's start bounded by
 // reply_start_timeout; then the rest of the frame, at most count in all.
-io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
+io_status serial_link::read_frame(std::uint32_t count, std::uint32_t start_bound, std::uint32_t* received)
 {
     const auto start = steady::now();
     const std::uint32_t total = total_ms(count);
-    const auto start_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
     const std::uint32_t prefix = std::min(length_prefix_size, count);
     auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
@@ -251,10 +256,21 @@ std::uint32_t serial_link::total_ms(std::uint32_t count) const
 
 bool serial_link::silenced_on_this_thread() const
 {
+    const auto now = steady::now();
     for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->silent_)
+        if (&scope->link_ == this && (scope->silent_ || now >= scope->deadline_))
             return true;
     return false;
+}
+
+std::uint32_t serial_link::start_bound_on_this_thread() const
+{
+    const auto now = steady::now();
+    auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(reply_start_timeout);
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this && scope->deadline_ != steady::time_point::max())
+            bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope->deadline_ - now));
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(bound.count(), 1));
 }
 
 // Every scope of this thread on this link holds the exchange that found the silence.

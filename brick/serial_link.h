@@ -64,9 +64,15 @@ public:
     // read_reply calls in the scope end at once as missing. Writes still go
     // out; other threads are not touched. A window handler that makes several
     // exchanges then waits for one missing reply, not for each.
+    //
+    // With a budget, the scope also gives up once it has lasted that long: a
+    // reply still awaited then is waited for only until the budget runs out,
+    // and later ones not at all. A window click bounds its whole wait so,
+    // however slowly or busily the brick answers.
     class give_up_when_silent {
     public:
         explicit give_up_when_silent(serial_link& link);
+        give_up_when_silent(serial_link& link, std::chrono::milliseconds budget);
         ~give_up_when_silent();
         give_up_when_silent(const give_up_when_silent&) = delete;
         give_up_when_silent& operator=(const give_up_when_silent&) = delete;
@@ -76,6 +82,7 @@ public:
         serial_link& link_;
         give_up_when_silent* outer_;
         bool silent_ = false;
+        std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     };
     // Which connection the link is on: counts the successful opens.
     std::uint64_t connection() const { return opens_; }
@@ -107,9 +114,11 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
+    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t start_bound_ms, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
+    // How long this thread's scopes on this link still wait for a reply to begin.
+    std::uint32_t start_bound_on_this_thread() const;
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;

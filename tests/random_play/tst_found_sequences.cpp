@@ -20,6 +20,10 @@ void tst_found_sequences::plays_without_a_violation_data()
     // Disconnect's stop may reach the brick after the new connect began.
     QTest::newRow("Disconnect and Connect at once while a free run is held")
         << "connect release=fwd/middle press=fwd/right connect connect";
+    // A sensor busy four times after each write on a 19200-baud line: every
+    // reply comes, but a connect's six readings held the window past a second.
+    QTest::newRow("Connect to a busy sensor on a 19200-baud line")
+        << "limit= line-rate=19200 wait=0 update=length busy=4 slow=0 connect update=back focus-away connect";
 }
 
 void tst_found_sequences::plays_without_a_violation()

@@ -20,8 +20,9 @@
 namespace {
 
 // Valid limits in either unit, out of range in either, and no integer at all.
-const std::array limit_texts{"0", "0", "20", "35", "60", "150", "10", "200", "4", "80",
-                             "9", "201", "500", "-5", "abc", "", "x1F", "$"};
+// Mostly valid, so that runs start more often than the window refuses them.
+const std::array limit_texts{"0", "0", "0", "0", "0", "0", "0", "0", "20", "35", "60", "150", "20", "35", "60",
+                             "10", "200", "4", "80", "9", "201", "500", "-5", "abc", "", "x1F", "$"};
 const std::array mouse_buttons{"left", "right", "middle"};
 
 template <class Array>
@@ -103,18 +104,20 @@ void type_limit(TForm1& form, const std::string& text)
 play_step random_action(std::mt19937& rng)
 {
     const std::string drive = std::string(number(rng, 0, 3) == 0 ? "rev/" : "fwd/") + pick(rng, mouse_buttons);
-    switch (number(rng, 0, 19)) {
-    case 0: case 1: case 2: case 3: return {"press", drive};
-    case 4: case 5: case 6: return {"release", drive};
-    case 7: return {"release-outside", drive};
-    case 8: return {"focus-away", {}};
-    case 9: case 10: return {"stop", {}};
-    case 11: return {"update", pick(rng, std::array{"front", "back", "length"})};
-    case 12: return {"reset", {}};
-    case 13: return {"box", pick(rng, std::array{"sonar", "length", "inch"})};
-    case 14: case 15: return {"limit", pick(rng, limit_texts)};
-    case 16: return {"speed", std::to_string(number(rng, 0, 10))};
-    case 17: {
+    // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
+    switch (number(rng, 0, 29)) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
+    case 8: case 9: case 10: case 11: return {"release", drive};
+    case 12: return {"release-outside", drive};
+    case 13: return {"focus-away", {}};
+    case 14: case 15: return {"stop", {}};
+    case 16: case 17: return {"update", pick(rng, std::array{"front", "back", "length"})};
+    case 18: return {"reset", {}};
+    case 19: case 20: return {"box", pick(rng, std::array{"sonar", "length", "inch"})};
+    case 21: case 22: case 23: return {"limit", pick(rng, limit_texts)};
+    case 24: return {"speed", std::to_string(number(rng, 0, 10))};
+    case 26: case 27: return {"press", drive};
+    case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});
         // COM2 leads to the brick, COM3 nowhere.
         const int entry = list == "com" ? number(rng, 1, 2) : number(rng, 0, list == "motor" ? 2 : 3);

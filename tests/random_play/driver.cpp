@@ -8,6 +8,9 @@
 #include "window_fixture.h"
 
 #include <QTest>
+#include <QPushButton>
+#include "memo.h"
+#include <cstdio>
 #include <QThreadPool>
 
 #include <random>
@@ -50,17 +53,32 @@ play_steps generate_steps(std::uint32_t seed, int count)
     std::mt19937 rng(seed);
     fault_state faults;
     play_steps steps;
-    // Most sequences connect first, so the runs get going.
-    if (std::uniform_int_distribution<int>(0, 9)(rng) < 8)
-        steps.push_back({"connect", {}});
+    // A guess at the window's state, so that a disconnected window or a line
+    // that is down does not stay so for most of a sequence: runs get going.
+    bool connected = false;
     while (static_cast<int>(steps.size()) < count) {
         const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
-        if (kind < 55)
+        std::optional<play_step> clearing = kind < 15 ? clearing_fault(faults) : std::nullopt;
+        if (clearing) {
+            steps.push_back(*clearing);
+        } else if (faults.line_down && kind < 15) {
+            faults.line_down = false;
+            steps.push_back({"comeback", {}});
+        } else if (!connected && !faults.line_down && kind < 40) {
+            steps.push_back({"connect", {}});
+        } else if (kind < 55) {
             steps.push_back(random_action(rng));
-        else if (kind < 70)
+        } else if (kind < 70) {
             steps.push_back(random_fault(rng, faults));
-        else
+        } else {
             steps.push_back(random_wait(rng));
+        }
+        // A connect finds no brick behind a line that is down or replies that never come whole.
+        const bool findable = !faults.line_down && !faults.mute && !faults.cut && !faults.garbage;
+        if (steps.back().name == "connect")
+            connected = !connected && findable;
+        if (steps.back().name == "hangup")
+            connected = false;
     }
     return steps;
 }
@@ -83,6 +101,11 @@ play_result play(const play_steps& steps)
             else
                 apply_action(fixture, step);
             closed = step.name == "exit";
+            // RANDOM_PLAY_TRACE=1: each step with what the window then shows.
+            if (qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
+                std::fprintf(stderr, "%-28s %s | %s | limit %s | motor %d\n", step_text(step).c_str(),
+                             qPrintable(fixture.form().output->text()), qPrintable(fixture.form().button_con->text()),
+                             qPrintable(fixture.form().sonar_limit->text()), fixture.brick().motor_power(0));
             ++result.steps;
             rules.after(step);
             if (!rules.violations().empty() || closed)

@@ -52,6 +52,17 @@ play_step random_fault(std::mt19937& rng, fault_state& s)
     }
 }
 
+std::optional<play_step> clearing_fault(fault_state& s)
+{
+    for (auto [on, name] : {std::pair{&s.mute, "mute"}, std::pair{&s.cut, "cut"},
+                            std::pair{&s.busy_forever, "busy-forever"}, std::pair{&s.garbage, "garbage"}})
+        if (*on) {
+            *on = false;
+            return play_step{name, std::string(name) == "cut" ? "-1" : "0"};
+        }
+    return std::nullopt;
+}
+
 bool apply_fault(window_fixture& fixture, const play_step& step)
 {
     sim_server& server = fixture.server();

@@ -5,6 +5,7 @@
 
 #include "play_steps.h"
 
+#include <optional>
 #include <random>
 
 class window_fixture;
@@ -20,6 +21,9 @@ struct fault_state {
 };
 
 play_step random_fault(std::mt19937& rng, fault_state& state);
+// A step that switches off a fault that keeps every reply from coming whole
+// (the brick is then found by no connect); none when none is on.
+std::optional<play_step> clearing_fault(fault_state& state);
 // Does step when it is a fault; false when it is none.
 bool apply_fault(window_fixture& fixture, const play_step& step);
 // The fault keeps every reading from arriving whole, so a sonar-limited run

@@ -3,6 +3,7 @@
 //   random_play --seeds 1-12          the given seeds (ctest runs a fixed set)
 //   random_play --minutes 30          fresh seeds for that long (scripts/soak)
 //   random_play --replay 'STEPS'      one sequence as a failure printed it
+//   random_play --seeds 7 --list      the steps of those seeds, without playing them
 // A failing seed prints its seed, the shortest failing sequence found and the
 // command that replays it.
 #include "driver.h"
@@ -54,8 +55,9 @@ void play_and_report(const std::string& name, const play_steps& steps, bool shri
     sum.checks += result.checks;
     sum.motor_starts += result.motor_starts;
     if (result.violations.empty()) {
-        std::printf("%s: %d steps, %d faults, %d motor starts, %d rule checks, no violation\n", name.c_str(),
-                    result.steps, result.faults, result.motor_starts, result.checks);
+        std::printf("%s: %d steps, %d faults, %d motor starts, %d rule checks, no violation (%ld KiB resident)\n",
+                    name.c_str(), result.steps, result.faults, result.motor_starts, result.checks,
+                    process_resources::now().resident_kib);
         std::fflush(stdout);
         return;
     }
@@ -101,6 +103,7 @@ int main(int argc, char** argv)
     std::string replay;
     double minutes = 0;
     bool shrinking = true;
+    bool listing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
@@ -112,8 +115,10 @@ int main(int argc, char** argv)
             minutes = std::stod(value), ++i;
         else if (arg == "--no-shrink")
             shrinking = false;
+        else if (arg == "--list")
+            listing = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds A-B | --minutes M | --replay STEPS] [--no-shrink]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds A-B [--list] | --minutes M | --replay STEPS] [--no-shrink]\n", argv[0]);
             return 2;
         }
     }
@@ -134,6 +139,10 @@ int main(int argc, char** argv)
         std::uint32_t last = 0;
         if (!seed_range(seeds, first, last))
             return 2;
+        for (std::uint32_t seed = first; seed <= last && listing; ++seed)
+            std::printf("seed %u: %s\n", seed, steps_text(generate_steps(seed, steps_per_sequence)).c_str());
+        if (listing)
+            return 0;
         for (std::uint32_t seed = first; seed <= last; ++seed)
             play_and_report("seed " + std::to_string(seed), generate_steps(seed, steps_per_sequence), shrinking, sum);
     }

@@ -2,7 +2,7 @@
 // the simulated brick and checks the safety rules after every step.
 //   random_play --seeds 1-12          the given seeds (ctest runs a fixed set)
 //   random_play --minutes 30          fresh seeds for that long (scripts/soak)
-//   random_play --replay 'STEPS'      one sequence as a failure printed it
+//   random_play --replay 'STEPS'      one sequence as a failure printed it (--repeat N: N times)
 //   random_play --seeds 7 --list      the steps of those seeds, without playing them
 // A failing seed prints its seed, the shortest failing sequence found and the
 // command that replays it.
@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     double minutes = 0;
     bool shrinking = true;
     bool listing = false;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
@@ -115,17 +116,22 @@ int main(int argc, char** argv)
             minutes = std::stod(value), ++i;
         else if (arg == "--no-shrink")
             shrinking = false;
+        else if (arg == "--name")
+            program = value, ++i; // how replay commands name this program
+        else if (arg == "--repeat")
+            repeat = std::stoi(value), ++i;
         else if (arg == "--list")
             listing = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds A-B [--list] | --minutes M | --replay STEPS] [--no-shrink]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds A-B [--list] | --minutes M | --replay STEPS [--repeat N]] [--no-shrink]\n", argv[0]);
             return 2;
         }
     }
     const process_resources start = process_resources::now();
     totals sum;
     if (!replay.empty()) {
-        play_and_report("replay", parse_steps(replay), false, sum);
+        for (int turn = 0; turn < repeat; ++turn)
+            play_and_report("replay", parse_steps(replay), false, sum);
     } else if (minutes > 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::ratio<60>>(minutes);
         auto seed = static_cast<std::uint32_t>(std::time(nullptr));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 
 namespace {
@@ -114,19 +115,6 @@ bool connected(TForm1& form)
     return form.button_con->text() == QLatin1String("Disconnect");
 }
 
-int spoiler_index(const std::string& name)
-{
-    if (name == "mute")
-        return 0;
-    if (name == "cut")
-        return 1;
-    if (name == "busy-forever")
-        return 2;
-    if (name == "garbage")
-        return 3;
-    return -1;
-}
-
 unsigned mouse_bit(const std::string& value)
 {
     const std::string button = value.substr(value.find('/') + 1);
@@ -143,6 +131,8 @@ int count_entries(const char* folder)
 
 process_resources process_resources::now()
 {
+    // Freed memory the allocator still holds is not the program's: give it back first.
+    malloc_trim(0);
     process_resources r;
     r.threads = count_entries("/proc/self/task");
     r.descriptors = count_entries("/proc/self/fd");
@@ -245,7 +235,9 @@ void safety_rules::press(const std::string& value, clock::time_point at)
         open_free_intent();
         return;
     }
-    if (sonar_intent_ >= 0 || readings_spoiled_ > 0)
+    // A fault that spoils readings may clear while the first reading still
+    // polls, and then the run drives: the intent holds until the run ends.
+    if (sonar_intent_ >= 0)
         return;
     const int sensor_port = (reverse ? form.back_port : form.front_port)->currentIndex();
     const int distance = fixture_.brick().distance_cm(sensor_port);
@@ -301,15 +293,8 @@ void safety_rules::before(const play_step& step)
         end_every_intent(now, loss_grace);
         if (line_down_.empty() || line_down_.back().end)
             line_down_.push_back({now, std::nullopt, {}});
-    } else if (const int spoiler = spoiler_index(n); spoiler >= 0) {
-        const bool on = spoils_readings(step);
-        if (on && !spoilers_[spoiler])
-            ++readings_spoiled_;
-        if (!on && spoilers_[spoiler])
-            --readings_spoiled_;
-        spoilers_[spoiler] = on;
-        if (on)
-            end_sonar_intent(now, fault_grace);
+    } else if (spoils_readings(step)) {
+        end_sonar_intent(now, fault_grace);
     }
 }
 
@@ -352,6 +337,10 @@ void safety_rules::after(const play_step& step)
         line_down_.back().end = now;
     }
     check_sonar_limit(now);
+    // A sonar-limited run that has ended (by a reading at or below the
+    // limit, a spoiled one among them) holds no intent any more.
+    if (sonar_intent_ >= 0 && form.running_sonar_thread.expired())
+        end_sonar_intent(now, intent_grace);
     check_motor(now);
     check_answering();
     check_controls();

@@ -87,8 +87,6 @@ private:
     unsigned held_rev_ = 0;
     // From a hang-up to the end of the next connect that finds a brick.
     std::vector<span> line_down_;
-    int readings_spoiled_ = 0;
-    bool spoilers_[4] = {};
 
     // Every telegram the brick received, as its observer saw it.
     std::mutex telegrams_mutex_;
@@ -111,7 +109,8 @@ private:
     std::thread pinger_;
 };
 
-// Threads and open file descriptors of the process, and its resident memory.
+// Threads and open file descriptors of the process, and its resident memory
+// once the allocator has given back what it holds freed.
 struct process_resources {
     int threads = 0;
     int descriptors = 0;

@@ -24,6 +24,11 @@ void tst_found_sequences::plays_without_a_violation_data()
     // reply comes, but a connect's six readings held the window past a second.
     QTest::newRow("Connect to a busy sensor on a 19200-baud line")
         << "limit= line-rate=19200 wait=0 update=length busy=4 slow=0 connect update=back focus-away connect";
+    // A sonar-limited run pressed while the sensor was busy for good, the
+    // fault cleared during its first reading: the run rightly drives.
+    QTest::newRow("a busy sensor comes free during a sonar-limited run's first reading")
+        << "busy-forever=1 connect wait=181 limit=60 release=fwd/right release=fwd/left press=fwd/right update=front "
+           "busy-forever=0 press=fwd/middle";
 }
 
 void tst_found_sequences::plays_without_a_violation()

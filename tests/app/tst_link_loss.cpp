@@ -483,7 +483,7 @@ void tst_link_loss::busy_sensor_holds_no_click()
     if (QTest::currentTestFailed())
         return;
     QTest::qWait(operator_pause_ms);
-    const QString stall = watch.stall(1000);
+    const QString stall = watch.stall(answering_pause_bound_ms);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
     check_connected(form);
     if (!telegrams.isEmpty())

@@ -40,7 +40,9 @@ bool ultrasonic_sensor::fetch_register(int reg, int& value)
         return false;
     std::lock_guard guard(link->lock());
     const unsigned char* received = ls_read();
-    if (!reply_holds(link, ls_read_reply_used))
+    // A whole reply that read no byte off the bus (the sensor busy again)
+    // carries no value.
+    if (!reply_holds(link, ls_read_reply_used) || received[0] < 1)
         return false;
     value = received[1];
     return true;

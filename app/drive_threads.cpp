@@ -65,6 +65,7 @@ void drive_thread::start(std::shared_ptr<drive_thread> run)
         std::thread([run = std::move(run)]() mutable {
             {
                 std::lock_guard order(runs().drive_order);
+                serial_link::keep_to_connection keep(the_link, run->connection_);
                 run->execute();
             }
             // The run is freed here; the window's references to it expire.
@@ -120,15 +121,21 @@ void drive_thread::start_motor()
 
 void drive_thread::stop_motor()
 {
+    std::lock_guard guard(the_link.lock());
     if (line_up())
         share().stops.stop(driven_port_);
     else if (the_link.lost())
         share().stops.owe(driven_port_);
 }
 
-bool drive_thread::line_up()
+std::uint64_t drive_thread::the_link_connection()
 {
-    return the_link.usable();
+    return the_link.connection();
+}
+
+bool drive_thread::line_up() const
+{
+    return the_link.usable_here();
 }
 
 drive_thread::distance_reading drive_thread::take_distance()

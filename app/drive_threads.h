@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -58,7 +59,12 @@ public:
     static bool wait_for_all(std::chrono::milliseconds timeout);
 
 protected:
-    explicit drive_thread(std::shared_ptr<drive_share> share) : share_(std::move(share)) {}
+    // A run belongs to the connection it was started on.
+    explicit drive_thread(std::shared_ptr<drive_share> share)
+        : share_(std::move(share)), connection_(the_link_connection())
+    {
+    }
+    static std::uint64_t the_link_connection();
 
     virtual void execute() = 0;
 
@@ -71,8 +77,9 @@ protected:
     // that fails, or finds its line hung up, is owed to the next connection.
     // On a line Disconnect closed, Disconnect has sent it.
     void stop_motor();
-    // The link still carries telegrams: open, and not hung up. A run ends with it.
-    static bool line_up();
+    // The link still carries telegrams on the run's connection: open, not
+    // hung up, not closed and opened again since. A run ends with it.
+    bool line_up() const;
     // A reading with the number format in force when it was scaled. One the
     // sensor never gave is 0, so a run limited by it stops, and is not shown.
     struct distance_reading {
@@ -96,6 +103,7 @@ private:
     static registry& runs();
 
     const std::shared_ptr<drive_share> share_;
+    const std::uint64_t connection_;
     std::atomic<int> driven_port_{-1};
     std::atomic<bool> terminate_requested_{false};
     std::mutex idle_mutex_;

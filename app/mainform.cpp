@@ -180,8 +180,8 @@ void TForm1::button_conClick()
 void TForm1::open_connection()
 {
     // A brick that falls silent halfway costs one missing reply's wait, not
-    // one for each of the seven queries.
-    serial_link::give_up_when_silent give_up(the_link);
+    // one for each of the seven queries; a slow or busy one the click's budget.
+    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
     const int opened = the_link.open(port_name.c_str());
     show_open_failure(output, the_link.last_open_failure());
@@ -258,17 +258,18 @@ void TForm1::motor_portChange()
     the_motor.set_port(motor_port->currentIndex());
 }
 
-// A sensor's initialise is three readings: a silent brick costs one missing reply's wait.
+// A sensor's initialise is three readings: a silent brick costs one missing
+// reply's wait, a slow or busy one the click's budget.
 void TForm1::front_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link);
+    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
     front_sensor.rebind(front_port->currentIndex(), &the_link);
     front_sensor.initialise();
 }
 
 void TForm1::back_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link);
+    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
     back_sensor.rebind(back_port->currentIndex(), &the_link);
     back_sensor.initialise();
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class QCheckBox;
@@ -135,6 +136,13 @@ private:
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
     void sonar_run_ended();
+
+    // How long a click waits for the brick's replies in all: the rest are
+    // given up on, as after a missing one. With a battery query's pause, a
+    // frame begun as the budget runs out and the click's own work, no click
+    // holds the window for a second, however slowly, busily or not at all
+    // the brick answers.
+    static constexpr std::chrono::milliseconds click_wait_budget{600};
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<drive_runs> drive_runs_;

@@ -42,13 +42,16 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 } // namespace
 
+// A reading waits out its busy polling twice: the click's budget bounds both.
 void TForm1::get_distance_frontClick()
 {
+    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
     show_distance(front_sensor, distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
+    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
     show_distance(back_sensor, distance_back);
 }
 

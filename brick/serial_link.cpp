@@ -20,6 +20,7 @@ constexpr std::uint32_t length_prefix_size = 2;
 // The scopes that give up on a silent brick are per thread: only the thread
 // that heard the silence stops waiting.
 thread_local serial_link::give_up_when_silent* innermost_scope = nullptr;
+thread_local serial_link::keep_to_connection* innermost_keep = nullptr;
 
 void put_error_text()
 {
@@ -44,9 +45,35 @@ serial_link::give_up_when_silent::give_up_when_silent(serial_link& link) : link_
     innermost_scope = this;
 }
 
+serial_link::give_up_when_silent::give_up_when_silent(serial_link& link, std::chrono::milliseconds budget)
+    : give_up_when_silent(link)
+{
+    deadline_ = steady::now() + budget;
+}
+
 serial_link::give_up_when_silent::~give_up_when_silent()
 {
     innermost_scope = outer_;
+}
+
+serial_link::keep_to_connection::keep_to_connection(serial_link& link, std::uint64_t connection)
+    : link_(link), connection_(connection), outer_(innermost_keep)
+{
+    innermost_keep = this;
+}
+
+serial_link::keep_to_connection::~keep_to_connection()
+{
+    innermost_keep = outer_;
+}
+
+bool serial_link::usable_here() const
+{
+    std::lock_guard guard(mutex_);
+    for (auto* keep = innermost_keep; keep; keep = keep->outer_)
+        if (&keep->link_ == this && keep->connection_ != opens_)
+            return false;
+    return usable();
 }
 
 int serial_link::open(const char* port_name)
@@ -62,6 +89,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
     if (handle == serial_port::invalid_handle)
         return 0;
     lost_ = false;
+    ++opens_;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -83,7 +111,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
 int serial_link::write(const unsigned char* bytes, int count)
 {
     std::lock_guard guard(mutex_);
-    if (!usable() || count < 1 || count > transmit_area_size)
+    if (!usable_here() || count < 1 || count > transmit_area_size)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
@@ -121,7 +149,7 @@ unsigned char* serial_link::read_reply(int count)
         return reply_buffer;
 
     std::uint32_t received = 0;
-    const auto status = read_frame(asked, &received);
+    const auto status = read_frame(asked, start_bound_on_this_thread(), &received);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
     if (reply_whole_)
@@ -140,16 +168,15 @@ std::uint32_t serial_link::begin_read(int count)
     byte_count = 0;
     reply_buffer[0] = 0;
     reply_whole_ = false;
-    return usable() ? clamped_count(count) : 0;
+    return usable_here() ? clamped_count(count) : 0;
 }
 
 // The two length bytes first, the reply's start bounded by
 // reply_start_timeout; then the rest of the frame, at most count in all.
-io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
+io_status serial_link::read_frame(std::uint32_t count, std::uint32_t start_bound, std::uint32_t* received)
 {
     const auto start = serial_port::now();
     const std::uint32_t total = total_ms(count);
-    const auto start_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
     const std::uint32_t prefix = std::min(length_prefix_size, count);
     auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
@@ -230,10 +257,21 @@ std::uint32_t serial_link::total_ms(std::uint32_t count) const
 
 bool serial_link::silenced_on_this_thread() const
 {
+    const auto now = steady::now();
     for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->silent_)
+        if (&scope->link_ == this && (scope->silent_ || now >= scope->deadline_))
             return true;
     return false;
+}
+
+std::uint32_t serial_link::start_bound_on_this_thread() const
+{
+    const auto now = steady::now();
+    auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(reply_start_timeout);
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this && scope->deadline_ != steady::time_point::max())
+            bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope->deadline_ - now));
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(bound.count(), 1));
 }
 
 // Every scope of this thread on this link holds the exchange that found the silence.

@@ -64,9 +64,15 @@ public:
     // read_reply calls in the scope end at once as missing. Writes still go
     // out; other threads are not touched. A window handler that makes several
     // exchanges then waits for one missing reply, not for each.
+    //
+    // With a budget, the scope also gives up once it has lasted that long: a
+    // reply still awaited then is waited for only until the budget runs out,
+    // and later ones not at all. A window click bounds its whole wait so,
+    // however slowly or busily the brick answers.
     class give_up_when_silent {
     public:
         explicit give_up_when_silent(serial_link& link);
+        give_up_when_silent(serial_link& link, std::chrono::milliseconds budget);
         ~give_up_when_silent();
         give_up_when_silent(const give_up_when_silent&) = delete;
         give_up_when_silent& operator=(const give_up_when_silent&) = delete;
@@ -76,7 +82,31 @@ public:
         serial_link& link_;
         give_up_when_silent* outer_;
         bool silent_ = false;
+        std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     };
+    // Which connection the link is on: counts the successful opens.
+    std::uint64_t connection() const { return opens_; }
+
+    // While one lives on a thread, that thread's writes and reads on this link
+    // fail at once, as on a closed link, once the link is no longer on the
+    // given connection: a drive run ends with the connection it was started
+    // on and sends nothing on a later one.
+    class keep_to_connection {
+    public:
+        keep_to_connection(serial_link& link, std::uint64_t connection);
+        ~keep_to_connection();
+        keep_to_connection(const keep_to_connection&) = delete;
+        keep_to_connection& operator=(const keep_to_connection&) = delete;
+
+    private:
+        friend class serial_link;
+        serial_link& link_;
+        std::uint64_t connection_;
+        keep_to_connection* outer_;
+    };
+    // Usable, and on the connection this thread is kept to, if any.
+    bool usable_here() const;
+
     // This thread's scopes on this link give up on the rest of their replies,
     // as after a missing one: for a device that waited out its own bound.
     void heard_silence_on_this_thread();
@@ -84,13 +114,16 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
+    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t start_bound_ms, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
+    // How long this thread's scopes on this link still wait for a reply to begin.
+    std::uint32_t start_bound_on_this_thread() const;
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
     std::atomic<std::uint64_t> whole_replies_{0};
+    std::atomic<std::uint64_t> opens_{0};
 };

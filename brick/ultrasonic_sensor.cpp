@@ -40,8 +40,8 @@ bool ultrasonic_sensor::fetch_register(int reg, int& value)
         return false;
     std::lock_guard guard(link->lock());
     const unsigned char* received = ls_read();
-    // A bus read that found the sensor still busy comes whole but carries no
-    // byte: its data byte is no reading.
+    // A whole reply that read no byte off the bus (the sensor busy again)
+    // carries no value.
     if (!reply_holds(link, ls_read_reply_used) || received[0] < 1)
         return false;
     value = received[1];

@@ -396,7 +396,8 @@ void tst_link_loss::owed_stop_reaches_the_brick()
 
 // A sensor that answers busy for good costs a click what a missing reply
 // costs, once: the rest of the click's replies are given up on, and the
-// window never pauses for a second.
+// window never pauses for a second. Nor does it for a brick that answers
+// every query, slowly and busily.
 void tst_link_loss::busy_sensor_holds_no_click_data()
 {
     QTest::addColumn<fault_play>("play");
@@ -424,6 +425,37 @@ void tst_link_loss::busy_sensor_holds_no_click_data()
                f.click(f.form().get_distance_front);
            })
         << QStringList{"measure 00", "status 00"};
+
+    // A sensor busy a few times after each write, on a 19200-baud line whose
+    // replies each come 15 ms late: every reply arrives, but a connect's six
+    // readings would take over a second. The click's budget gives up on the
+    // rest; how far it got depends on the timing, so the telegrams are not compared.
+    const auto slow_and_busy = [](window_fixture& f) {
+        f.brick().set_line_rate(19200);
+        f.brick().set_busy_polls(4);
+        f.brick().set_reply_delay(15);
+    };
+    QTest::newRow("Connect, slow and busy")
+        << fault_play([slow_and_busy](window_fixture& f) {
+               slow_and_busy(f);
+               f.click_connect();
+           })
+        << QStringList{};
+    QTest::newRow("a sensor port change, slow and busy")
+        << fault_play([slow_and_busy](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               slow_and_busy(f);
+               f.form().back_port->setFocus();
+               QTest::keyClick(f.form().back_port, Qt::Key_Home);
+           })
+        << QStringList{};
+    QTest::newRow("the front Update button, slow and busy")
+        << fault_play([slow_and_busy](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               slow_and_busy(f);
+               f.click(f.form().get_distance_front);
+           })
+        << QStringList{};
 }
 
 void tst_link_loss::busy_sensor_holds_no_click()
@@ -438,10 +470,11 @@ void tst_link_loss::busy_sensor_holds_no_click()
     if (QTest::currentTestFailed())
         return;
     QTest::qWait(operator_pause_ms);
-    const QString stall = watch.stall(1000);
+    const QString stall = watch.stall(answering_pause_bound_ms);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
     check_connected(form);
-    QCOMPARE(without_repeats(every_step(fixture.telegrams())), telegrams);
+    if (!telegrams.isEmpty())
+        QCOMPARE(without_repeats(every_step(fixture.telegrams())), telegrams);
 }
 
 QTEST_MAIN(tst_link_loss)

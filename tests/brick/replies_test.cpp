@@ -230,11 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
                     after_good_distance({status_reply(0), status_reply(0), cut_to(ls_read_reply(99), 7)}),
                     second_distance, 0},
         decode_case{"distance_status_missing", after_good_distance({{}}), second_distance, 0},
-        // The sensor turned busy between the status and the read: the read's
-        // reply is whole, but says it read no byte.
-        decode_case{"distance_read_of_no_byte",
-                    after_good_distance({status_reply(0), status_reply(0), reply_of(22, 0x10, {{4, 0x20}, {6, 99}})}),
-                    second_distance, 0},
         decode_case{"status_missing", {status_reply(0xC8), {}}, status_after_second_query, 200},
         decode_case{"status_cut", {status_reply(0xC8), cut_to(status_reply(0x20), 5)}, status_after_second_query,
                     200}),

@@ -64,6 +64,26 @@ TEST_F(link_on_sim, sensor_that_stays_busy_reads_0_in_bounded_time)
     EXPECT_EQ(telegrams_with_code(sim->brick().transcript(), 0x10), 0u);
 }
 
+// The sensor turns busy between the status that said ready and the read: the
+// read's whole reply then says it read no byte, and no distance is made of it.
+TEST_F(link_on_sim, read_that_got_no_byte_gives_no_distance)
+{
+    sim_options options;
+    options.front_readings = {57};
+    start(options);
+    sim_brick& brick = sim->brick();
+    brick.on_telegram([&brick](const sim_brick::bytes& telegram) {
+        // The status query after the distance fetch has just been answered ready.
+        if (telegram.size() == 5 && telegram[3] == 0x0E && brick.transcript().size() >= 4)
+            brick.set_stay_busy(true);
+    });
+    ultrasonic_sensor front(0, &link);
+    int centimetres = -1;
+    EXPECT_FALSE(front.fetch_distance(centimetres));
+    EXPECT_EQ(centimetres, -1);
+    brick.on_telegram(nullptr);
+}
+
 // What an earlier connection left in reply_buffer must not pass for a brick.
 TEST_F(link_on_sim, silent_brick_at_a_later_connection_reads_0_millivolts)
 {

@@ -1,0 +1,512 @@
+// The safety rules of random play, checked from the simulated brick's world
+// and the telegrams it received.
+#include "rules.h"
+
+#include "faults.h"
+#include "integer_text.h"
+#include "memo.h"
+#include "bitmap_button.h"
+#include "unit_setting.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <malloc.h>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = safety_rules::clock;
+
+// The rule's second, and half a second more for a machine shared with other work.
+constexpr auto intent_grace = 1500ms;
+// A sonar-limited run ended by a fault ends at its next reading, which first
+// waits out a missing reply.
+constexpr auto fault_grace = 2500ms;
+// A window notices a hang-up at its next look at the line.
+constexpr auto loss_grace = intent_grace + 250ms;
+// A telegram written just before an end may arrive just after it.
+constexpr auto in_flight = 250ms;
+constexpr std::int64_t answer_bound_ms = 1000;
+constexpr auto ping_period = 20ms;
+constexpr int output_ports = 3;
+const std::vector<std::uint8_t> battery_query{2, 0, 0, 0x0B};
+
+std::string hex(const std::vector<std::uint8_t>& bytes)
+{
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out << (i ? " " : "") << std::hex << std::uppercase << (bytes[i] < 16 ? "0" : "") << int(bytes[i]);
+    return out.str();
+}
+
+std::int64_t ms(clock_type::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// Empty when the telegram is one the window may send, byte for byte.
+std::string malformed(const std::vector<std::uint8_t>& t)
+{
+    if (t.size() < 4 || t[0] + 256u * t[1] != t.size() - 2)
+        return "its length prefix does not match";
+    const std::uint8_t kind = t[2];
+    auto want = [&t, kind](std::size_t size, std::uint8_t wanted_kind, int ports) -> std::string {
+        if (t.size() != size)
+            return "wrong size";
+        if (kind != wanted_kind)
+            return "wrong kind";
+        if (ports > 0 && t[4] >= ports)
+            return "no such port";
+        return {};
+    };
+    switch (t[3]) {
+    case 0x0B: return want(4, 0x00, 0);
+    case 0x03: {
+        const std::string s = want(8, 0x80, 0);
+        return !s.empty() ? s : (t[4] == 0xE8 && t[5] == 0x03 && t[6] == 0x2C && t[7] == 0x01) ? "" : "not the beep";
+    }
+    case 0x04: {
+        const std::string s = want(15, 0x80, output_ports);
+        if (!s.empty())
+            return s;
+        const int power = static_cast<std::int8_t>(t[5]);
+        if (power < -100 || power > 100 || power % 10 != 0)
+            return "power out of its steps";
+        const bool rest = t[6] == 7 && t[7] == 1 && t[8] == 100 && t[9] == 0x20
+            && std::all_of(t.begin() + 10, t.end(), [](std::uint8_t b) { return b == 0; });
+        return rest ? "" : "mode, regulation, ratio, run state or tacho limit wrong";
+    }
+    case 0x0A: {
+        const std::string s = want(6, 0x80, output_ports);
+        return !s.empty() ? s : t[5] == 1 ? "" : "not a relative reset";
+    }
+    case 0x06: return want(5, 0x00, output_ports);
+    case 0x05: {
+        const std::string s = want(7, 0x80, 4);
+        return !s.empty() ? s : (t[5] == 0x0B && t[6] == 0) ? "" : "not a powered low-speed sensor";
+    }
+    case 0x0F: {
+        if (t.size() < 7)
+            return "wrong size";
+        const std::string s = want(t[5] + 7u, 0x80, 4);
+        if (!s.empty())
+            return s;
+        const bool command = t[5] == 3 && t[6] == 0 && t[7] == 0x02 && t[8] == 0x41 && t[9] <= 1;
+        const bool fetch = t[5] == 2 && t[6] == 1 && t[7] == 0x02 && t[8] == 0x42;
+        return command || fetch ? "" : "not a command nor a distance fetch";
+    }
+    case 0x0E: return want(5, 0x00, 4);
+    case 0x10: return want(5, 0x00, 4);
+    default: return "unknown command";
+    }
+}
+
+bool connected(TForm1& form)
+{
+    return form.button_con->text() == QLatin1String("Disconnect");
+}
+
+unsigned mouse_bit(const std::string& value)
+{
+    const std::string button = value.substr(value.find('/') + 1);
+    return button == "right" ? 2u : button == "middle" ? 4u : 1u;
+}
+
+int count_entries(const char* folder)
+{
+    const QDir dir(QString::fromLatin1(folder));
+    return static_cast<int>(dir.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+} // namespace
+
+process_resources process_resources::now()
+{
+    // Freed memory the allocator still holds is not the program's: give it back first.
+    malloc_trim(0);
+    process_resources r;
+    r.threads = count_entries("/proc/self/task");
+    r.descriptors = count_entries("/proc/self/fd");
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            r.resident_kib = std::stol(line.substr(6));
+    return r;
+}
+
+safety_rules::safety_rules(window_fixture& fixture) : fixture_(fixture)
+{
+    fixture_.brick().on_exchange([this](const sim_exchange& e) {
+        std::lock_guard guard(telegrams_mutex_);
+        telegrams_.push_back({e.received, {e.telegram.begin(), e.telegram.end()}});
+    });
+    pinger_ = std::thread([this] {
+        while (pinging_) {
+            const auto posted = clock::now();
+            QMetaObject::invokeMethod(
+                &receiver_,
+                [this, posted] {
+                    const std::int64_t late = ms(clock::now() - posted);
+                    if (late > longest_answer_ms_)
+                        longest_answer_ms_ = late;
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(ping_period);
+        }
+    });
+}
+
+safety_rules::~safety_rules()
+{
+    pinging_ = false;
+    pinger_.join();
+    fixture_.brick().on_exchange(nullptr);
+}
+
+void safety_rules::violate(char rule, const std::string& what)
+{
+    violations_.push_back(std::string("rule ") + rule + ": " + what);
+}
+
+void safety_rules::open_free_intent()
+{
+    if (free_intent_ < 0) {
+        free_intent_ = static_cast<int>(intents_.size());
+        intents_.push_back({clock::now(), std::nullopt, intent_grace});
+    }
+}
+
+void safety_rules::end_free_intent(clock::time_point at)
+{
+    held_fwd_ = held_rev_ = 0;
+    if (free_intent_ >= 0)
+        intents_[static_cast<std::size_t>(free_intent_)].end = at;
+    free_intent_ = -1;
+}
+
+void safety_rules::end_sonar_intent(clock::time_point at, clock::duration grace)
+{
+    if (sonar_intent_ >= 0) {
+        span& s = intents_[static_cast<std::size_t>(sonar_intent_)];
+        s.end = at;
+        s.grace = grace;
+    }
+    sonar_intent_ = -1;
+}
+
+void safety_rules::end_every_intent(clock::time_point at, clock::duration grace)
+{
+    end_free_intent(at);
+    if (!intents_.empty())
+        for (span& s : intents_)
+            if (!s.end) {
+                s.end = at;
+                s.grace = grace;
+            }
+    sonar_intent_ = -1;
+}
+
+// A press starts a run only on a connected window whose drive button takes
+// it, with a limit the window accepts; a sonar-limited run only while the
+// facing distance is above the limit and readings come through.
+void safety_rules::press(const std::string& value, clock::time_point at)
+{
+    TForm1& form = fixture_.form();
+    const bool reverse = value.rfind("rev", 0) == 0;
+    if (!connected(form) || !(reverse ? form.rev : form.fwd)->isEnabled())
+        return;
+    const integer_conversion limit = try_str_to_int(form.sonar_limit->text().toStdString());
+    const bool inch = form.set_inch->isChecked();
+    const int low = inch ? 4 : 10;
+    const int high = inch ? 80 : 200;
+    if (!limit.valid || (limit.value != 0 && (limit.value < low || limit.value > high)))
+        return;
+    if (limit.value == 0) {
+        (reverse ? held_rev_ : held_fwd_) |= mouse_bit(value);
+        open_free_intent();
+        return;
+    }
+    // A fault that spoils readings may clear while the first reading still
+    // polls, and then the run drives: the intent holds until the run ends.
+    if (sonar_intent_ >= 0)
+        return;
+    const int sensor_port = (reverse ? form.back_port : form.front_port)->currentIndex();
+    const int distance = fixture_.brick().distance_cm(sensor_port);
+    const float factor = inch ? 0.3937f : 1.0f;
+    if (distance >= 0 && static_cast<double>(limit.value) >= static_cast<double>(static_cast<float>(distance * static_cast<double>(factor))))
+        return;
+    sonar_intent_ = static_cast<int>(intents_.size());
+    sonar_sensor_port_ = distance >= 0 ? sensor_port : -1;
+    intents_.push_back({at, std::nullopt, intent_grace});
+}
+
+// The last telegrams of the connection before may still be on their way when
+// a connect begins: the brick cannot tell them from the new connection's.
+bool safety_rules::left_over(const telegram_seen& seen) const
+{
+    return connecting_started_ && seen.at < *connecting_started_ + in_flight && seen.bytes != battery_query;
+}
+
+void safety_rules::before(const play_step& step)
+{
+    look_at_new_telegrams();
+    const auto now = clock::now();
+    step_start_ = now;
+    TForm1& form = fixture_.form();
+    const std::string& n = step.name;
+    if (n == "press") {
+        press(step.value, now);
+    } else if (n == "release" || n == "release-outside") {
+        (step.value.rfind("rev", 0) == 0 ? held_rev_ : held_fwd_) &= ~mouse_bit(step.value);
+        if (!held_fwd_ && !held_rev_)
+            end_free_intent(now);
+    } else if (n == "focus-away") {
+        end_free_intent(now);
+    } else if (n == "stop") {
+        end_sonar_intent(now, intent_grace);
+    } else if (n == "connect") {
+        if (connected(form)) {
+            end_every_intent(now, intent_grace);
+        } else {
+            connecting_ = true;
+            connecting_started_ = now;
+            {
+                std::lock_guard guard(telegrams_mutex_);
+                connect_first_telegram_ = telegrams_.size();
+            }
+            quiet_from_.reset();
+            battery_asked_ = false;
+            ls_written_ = fetch_written_ = 0;
+        }
+    } else if (n == "exit") {
+        end_every_intent(now, intent_grace);
+    } else if (n == "hangup") {
+        end_every_intent(now, loss_grace);
+        if (line_down_.empty() || line_down_.back().end)
+            line_down_.push_back({now, std::nullopt, {}});
+    } else if (spoils_readings(step)) {
+        end_sonar_intent(now, fault_grace);
+    }
+}
+
+void safety_rules::after(const play_step& step)
+{
+    QCoreApplication::processEvents();
+    const auto now = clock::now();
+    TForm1& form = fixture_.form();
+    // The window lets go of a press it loses (focus, a disabled button); the
+    // intent it served ended within this step.
+    if (!form.fwd->isDown())
+        held_fwd_ = 0;
+    if (!form.rev->isDown())
+        held_rev_ = 0;
+    if (!held_fwd_ && !held_rev_ && free_intent_ >= 0)
+        end_free_intent(step_start_);
+    if (!connected(form)) {
+        end_every_intent(step_start_, loss_grace);
+        if (!quiet_from_)
+            quiet_from_ = now;
+    } else {
+        quiet_from_.reset();
+    }
+    look_at_new_telegrams();
+    if (step.name == "connect" && connecting_) {
+        connecting_ = false;
+        ++checks_;
+        std::lock_guard guard(telegrams_mutex_);
+        std::size_t first = connect_first_telegram_;
+        while (first < telegrams_.size() && left_over(telegrams_[first]))
+            ++first;
+        if (first < telegrams_.size() && telegrams_[first].bytes != battery_query)
+            violate('e', "a connect began with " + hex(telegrams_[first].bytes) + ", not the battery query");
+    }
+    if (step.name == "connect" && connected(form) && !line_down_.empty() && !line_down_.back().end) {
+        ++checks_;
+        for (int port = 0; port < output_ports; ++port)
+            if (const int power = fixture_.brick().motor_power(port); power != 0)
+                violate('a', "the motor on port " + std::to_string(port) + " still turns at power " + std::to_string(power) + " after the connect that found the brick again");
+        line_down_.back().end = now;
+    }
+    check_sonar_limit(now);
+    // A sonar-limited run that has ended (by a reading at or below the
+    // limit, a spoiled one among them) holds no intent any more.
+    if (sonar_intent_ >= 0 && form.running_sonar_thread.expired())
+        end_sonar_intent(now, intent_grace);
+    check_motor(now);
+    check_answering();
+    check_controls();
+}
+
+void safety_rules::after_close()
+{
+    QTest::qWait(static_cast<int>(ms(fault_grace)) + 200);
+    look_at_new_telegrams();
+    check_motor(clock::now());
+    check_answering();
+}
+
+void safety_rules::check_sonar_limit(clock::time_point now)
+{
+    if (sonar_intent_ < 0 || sonar_sensor_port_ < 0)
+        return;
+    const int distance = fixture_.brick().distance_cm(sonar_sensor_port_);
+    const float factor = current_unit_setting().factor;
+    if (static_cast<double>(current_limit()) >= static_cast<double>(static_cast<float>(distance * static_cast<double>(factor))))
+        end_sonar_intent(now, intent_grace);
+}
+
+// Rule e for every telegram since the last look, and the order within a connection.
+void safety_rules::look_at_new_telegrams()
+{
+    std::lock_guard guard(telegrams_mutex_);
+    for (; telegrams_looked_at_ < telegrams_.size(); ++telegrams_looked_at_) {
+        const telegram_seen& seen = telegrams_[telegrams_looked_at_];
+        const std::vector<std::uint8_t>& t = seen.bytes;
+        ++checks_;
+        if (const std::string fault = malformed(t); !fault.empty()) {
+            violate('e', "malformed telegram " + hex(t) + ": " + fault);
+            continue;
+        }
+        if (quiet_from_ && seen.at > *quiet_from_ + in_flight)
+            violate('e', "telegram " + hex(t) + " reached the brick while the window was disconnected");
+        const std::uint8_t command = t[3];
+        const unsigned port_bit = t.size() > 4 ? 1u << (t[4] & 7u) : 0u;
+        if (t == battery_query) {
+            battery_asked_ = true;
+            continue;
+        }
+        if (!battery_asked_ && !left_over(seen))
+            violate('e', "telegram " + hex(t) + " before the connection's battery query");
+        if (command == 0x0F) {
+            ls_written_ |= port_bit;
+            if (t[5] == 2)
+                fetch_written_ |= port_bit;
+        } else if (command == 0x0E && !(ls_written_ & port_bit)) {
+            violate('e', "a low-speed status query " + hex(t) + " before any low-speed write on its port");
+        } else if (command == 0x10 && !(fetch_written_ & port_bit)) {
+            violate('e', "a low-speed read " + hex(t) + " before any distance fetch on its port");
+        }
+    }
+}
+
+// Rules a and b over the motor's power as the brick was told it.
+void safety_rules::check_motor(clock::time_point now)
+{
+    ++checks_;
+    std::vector<telegram_seen> motor;
+    {
+        std::lock_guard guard(telegrams_mutex_);
+        for (const telegram_seen& seen : telegrams_)
+            if (seen.bytes.size() == 15 && seen.bytes[3] == 0x04)
+                motor.push_back(seen);
+    }
+    auto covered = [this](clock::time_point t) {
+        for (const span& s : intents_)
+            if (s.begin <= t && (!s.end || t < *s.end + s.grace))
+                return true;
+        for (const span& s : line_down_)
+            if (s.begin <= t && (!s.end || t <= *s.end))
+                return true;
+        return false;
+    };
+    auto started_in_intent = [this](clock::time_point t) {
+        for (const span& s : intents_)
+            if (s.begin <= t && (!s.end || t < *s.end + in_flight))
+                return true;
+        return false;
+    };
+    motor_starts_ = 0;
+    for (int port = 0; port < output_ports; ++port) {
+        int power = 0;
+        clock::time_point since{};
+        auto judge_until = [&](clock::time_point until) {
+            if (power == 0)
+                return;
+            // Every moment of the turning; the spans' edges are the moments that matter.
+            std::vector<clock::time_point> moments{since};
+            for (const span& s : intents_)
+                if (s.end && *s.end + s.grace > since && *s.end + s.grace < until)
+                    moments.push_back(*s.end + s.grace);
+            for (const span& s : line_down_)
+                if (s.end && *s.end > since && *s.end < until)
+                    moments.push_back(*s.end + 1ns);
+            for (const clock::time_point m : moments)
+                if (!covered(m)) {
+                    violate('a', "the motor on port " + std::to_string(port) + " turned at power " + std::to_string(power) + " " + std::to_string(ms(m - since)) + " ms into its turning with no intent for " + std::to_string(ms(intent_grace)) + " ms before");
+                    return;
+                }
+        };
+        for (const telegram_seen& seen : motor) {
+            if (seen.bytes[4] != port)
+                continue;
+            judge_until(seen.at);
+            const int next = static_cast<std::int8_t>(seen.bytes[5]);
+            if (next != 0 && power == 0)
+                ++motor_starts_;
+            if (next != 0 && power == 0 && !started_in_intent(seen.at))
+                violate('b', "a run started the motor on port " + std::to_string(port) + " at power " + std::to_string(next) + " with no intent going");
+            power = next;
+            since = seen.at;
+        }
+        judge_until(now);
+    }
+    // Report each fault once.
+    std::sort(violations_.begin(), violations_.end());
+    violations_.erase(std::unique(violations_.begin(), violations_.end()), violations_.end());
+}
+
+void safety_rules::check_answering()
+{
+    ++checks_;
+    // Let the posts of the last moments arrive.
+    QCoreApplication::processEvents();
+    const std::int64_t longest = longest_answer_ms_.exchange(0);
+    if (longest > answer_bound_ms)
+        violate('c', "the UI thread answered a post after " + std::to_string(longest) + " ms");
+}
+
+void safety_rules::check_controls()
+{
+    ++checks_;
+    TForm1& form = fixture_.form();
+    const QList<QWidget*> remote = remote_controls(form);
+    const QList<QWidget*> run_controls{form.get_distance_front, form.get_distance_back, form.get_length,
+                                       form.speed, form.sonar_limit, form.reset_distance, form.fwd,
+                                       form.rev, form.back_port, form.front_port, form.motor_port};
+    auto mismatch = [&]() -> std::string {
+        if (!connected(form)) {
+            for (QWidget* control : remote)
+                if (control->isEnabled())
+                    return control->objectName().toStdString() + " usable while disconnected";
+            return form.bt_port->isEnabled() ? "" : "the COM list locked while disconnected";
+        }
+        if (form.bt_port->isEnabled())
+            return "the COM list usable while connected";
+        for (QWidget* control : remote)
+            if (!run_controls.contains(control) && !control->isEnabled())
+                return control->objectName().toStdString() + " locked while connected";
+        const bool running = !form.running_sonar_thread.expired();
+        for (QWidget* control : run_controls)
+            if (control->isEnabled() == running)
+                return control->objectName().toStdString() + (running ? " usable during" : " locked without")
+                    + " a sonar-limited run";
+        return {};
+    };
+    // A run's end reaches the window through its queue: give it a moment.
+    std::string wrong = mismatch();
+    for (int i = 0; i < 50 && !wrong.empty(); ++i) {
+        QTest::qWait(20);
+        wrong = mismatch();
+    }
+    if (!wrong.empty())
+        violate('d', wrong);
+}

@@ -1,0 +1,119 @@
+// The safety rules random play checks after every step, from the simulated
+// world (the motor's power as the brick was told it, the telegrams it got)
+// rather than from the window:
+//  a. The motor turns only while the operator's intent holds (a drive button
+//     held, or a sonar-limited run not yet ended); within a second after the
+//     intent ends its power is 0; while the line is down, it is 0 by the end
+//     of the next connect that finds a brick.
+//  b. A run never starts the motor after it was ended, nor a sonar-limited run
+//     while the facing distance is at or below the limit.
+//  c. The UI thread answers within a second at every step.
+//  d. The controls match the state: remote controls locked while
+//     disconnected, the run lock while a sonar-limited run works.
+//  e. Every telegram the brick gets is well formed and in an allowed order.
+//  f. (resources_left, around a whole sequence) no thread nor file descriptor
+//     is left over.
+#pragma once
+
+#include "play_steps.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class window_fixture;
+
+class safety_rules {
+public:
+    using clock = std::chrono::steady_clock;
+
+    explicit safety_rules(window_fixture& fixture);
+    ~safety_rules();
+    safety_rules(const safety_rules&) = delete;
+    safety_rules& operator=(const safety_rules&) = delete;
+
+    // Around each step: the operator's intent as the step changes it, then the checks.
+    void before(const play_step& step);
+    void after(const play_step& step);
+    // Once the window has closed: the motor stops within its grace unless the line is down.
+    void after_close();
+
+    const std::vector<std::string>& violations() const { return violations_; }
+    int checks() const { return checks_; }
+    int motor_starts() const { return motor_starts_; }
+
+private:
+    struct span {
+        clock::time_point begin;
+        std::optional<clock::time_point> end;
+        clock::duration grace;
+    };
+    struct telegram_seen {
+        clock::time_point at;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void violate(char rule, const std::string& what);
+    void open_free_intent();
+    void end_free_intent(clock::time_point at);
+    void end_sonar_intent(clock::time_point at, clock::duration grace);
+    void end_every_intent(clock::time_point at, clock::duration grace);
+    void press(const std::string& value, clock::time_point at);
+    void look_at_new_telegrams();
+    bool left_over(const telegram_seen& seen) const;
+    void check_motor(clock::time_point now);
+    void check_answering();
+    void check_controls();
+    void check_sonar_limit(clock::time_point now);
+
+    window_fixture& fixture_;
+    std::vector<std::string> violations_;
+    int checks_ = 0;
+    int motor_starts_ = 0;
+
+    // The operator's intent over time.
+    std::vector<span> intents_;
+    int free_intent_ = -1;
+    int sonar_intent_ = -1;
+    int sonar_sensor_port_ = -1;
+    unsigned held_fwd_ = 0;
+    unsigned held_rev_ = 0;
+    // From a hang-up to the end of the next connect that finds a brick.
+    std::vector<span> line_down_;
+
+    // Every telegram the brick received, as its observer saw it.
+    std::mutex telegrams_mutex_;
+    std::vector<telegram_seen> telegrams_;
+    std::size_t telegrams_looked_at_ = 0;
+    // Order within one connection.
+    bool battery_asked_ = false;
+    unsigned ls_written_ = 0;
+    unsigned fetch_written_ = 0;
+    std::optional<clock::time_point> quiet_from_;
+    std::size_t connect_first_telegram_ = 0;
+    bool connecting_ = false;
+    std::optional<clock::time_point> connecting_started_;
+    clock::time_point step_start_{};
+
+    // Rule c: a thread posts to the UI thread and notes how late each post is handled.
+    QObject receiver_;
+    std::atomic<bool> pinging_{true};
+    std::atomic<std::int64_t> longest_answer_ms_{0};
+    std::thread pinger_;
+};
+
+// Threads and open file descriptors of the process, and its resident memory
+// once the allocator has given back what it holds freed.
+struct process_resources {
+    int threads = 0;
+    int descriptors = 0;
+    long resident_kib = 0;
+    static process_resources now();
+};

@@ -1,0 +1,45 @@
+// Every failing sequence random play has found, shrunk, kept as an ordinary
+// case: each must now play through with no rule broken.
+#include "driver.h"
+
+#include <QTest>
+
+class tst_found_sequences : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plays_without_a_violation_data();
+    void plays_without_a_violation();
+};
+
+void tst_found_sequences::plays_without_a_violation_data()
+{
+    QTest::addColumn<QString>("steps");
+
+    // A free run held through Disconnect and Connect at once: the
+    // Disconnect's stop may reach the brick after the new connect began.
+    QTest::newRow("Disconnect and Connect at once while a free run is held")
+        << "connect release=fwd/middle press=fwd/right connect connect";
+    // A sensor busy four times after each write on a 19200-baud line: every
+    // reply comes, but a connect's six readings held the window past a second.
+    QTest::newRow("Connect to a busy sensor on a 19200-baud line")
+        << "limit= line-rate=19200 wait=0 update=length busy=4 slow=0 connect update=back focus-away connect";
+    // A sonar-limited run pressed while the sensor was busy for good, the
+    // fault cleared during its first reading: the run rightly drives.
+    QTest::newRow("a busy sensor comes free during a sonar-limited run's first reading")
+        << "busy-forever=1 connect wait=181 limit=60 release=fwd/right release=fwd/left press=fwd/right update=front "
+           "busy-forever=0 press=fwd/middle";
+}
+
+void tst_found_sequences::plays_without_a_violation()
+{
+    QFETCH(QString, steps);
+    const play_result result = play(parse_steps(steps.toStdString()));
+    QString broken;
+    for (const std::string& violation : result.violations)
+        broken += QString::fromStdString(violation) + QLatin1Char('\n');
+    QVERIFY2(result.violations.empty(), qPrintable(broken));
+}
+
+QTEST_MAIN(tst_found_sequences)
+#include "tst_found_sequences.moc"

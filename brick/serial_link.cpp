@@ -61,6 +61,8 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
     if (handle == serial_port::invalid_handle)
         return 0;
     lost_ = false;
+    last_traffic_ = {};
+    waking_ = false;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -86,6 +88,7 @@ int serial_link::write(const unsigned char* bytes, int count)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
+    note_telegram_out();
     const auto status =
         serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
     if (status == io_status::lost)
@@ -107,6 +110,7 @@ unsigned char* serial_link::read(int count)
     std::uint32_t received = 0;
     const auto status =
         serial_port::read_bytes(handle, {total, timeouts.read_interval, total}, transmit_area, asked, &received);
+    note_reply_in(received);
     return take_reply(status, received);
 }
 
@@ -121,6 +125,7 @@ unsigned char* serial_link::read_reply(int count)
 
     std::uint32_t received = 0;
     const auto status = read_frame(asked, &received);
+    note_reply_in(received);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
     // A reply cut short costs a gap timeout as a missing one costs the start
@@ -140,13 +145,16 @@ std::uint32_t serial_link::begin_read(int count)
     return usable() ? clamped_count(count) : 0;
 }
 
-// The two length bytes first, the reply's start bounded by
-// reply_start_timeout; then the rest of the frame, at most count in all.
+// The two length bytes first, the reply's start bounded as the line allows;
+// then the rest of the frame, at most count in all.
 io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
 {
     const auto start = steady::now();
-    const std::uint32_t total = total_ms(count);
-    const auto start_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
+    const std::uint32_t start_bound = reply_start_bound_ms();
+    // A waking line's late start does not eat into the time the reply's bytes get.
+    const auto awake_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
+    const std::uint32_t bytes_total = total_ms(count);
+    const std::uint32_t total = bytes_total == 0 ? 0 : bytes_total + (start_bound - std::min(start_bound, awake_bound));
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
     const std::uint32_t prefix = std::min(length_prefix_size, count);
     auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
@@ -218,6 +226,38 @@ void serial_link::discard_input()
 bool serial_link::usable() const
 {
     return is_open() && !lost_;
+}
+
+void serial_link::note_telegram_out()
+{
+    const auto now = steady::now();
+    if (!waking_ && now - last_traffic_ >= quiet_line) {
+        waking_ = true;
+        woken_at_ = now;
+    }
+    last_traffic_ = now;
+}
+
+void serial_link::note_reply_in(std::uint32_t received)
+{
+    if (received == 0)
+        return;
+    last_traffic_ = steady::now();
+    waking_ = false;
+}
+
+// A telegram sent while the line wakes (a query right behind a command that
+// woke it) waits for the same wake: its reply's start is bounded from the
+// waking telegram, and never below the bound of an awake line.
+std::uint32_t serial_link::reply_start_bound_ms() const
+{
+    using std::chrono::milliseconds;
+    auto bound = milliseconds(reply_start_timeout);
+    if (waking_) {
+        const auto left = std::chrono::duration_cast<milliseconds>(woken_at_ + waking_reply_start_timeout - steady::now());
+        bound = std::max(bound, left);
+    }
+    return static_cast<std::uint32_t>(bound.count());
 }
 
 std::uint32_t serial_link::total_ms(std::uint32_t count) const

@@ -13,10 +13,16 @@
 
 class serial_link {
 public:
-    // A reply that has not begun within this counts as missing. A brick answers
-    // within tens of milliseconds, also over a wireless serial link, so waiting
-    // longer only keeps the caller (a run nearing its limit, the window) waiting.
+    // A reply that has not begun within this counts as missing. An awake line
+    // answers within tens of milliseconds, also a wireless serial link, so
+    // waiting longer only keeps the caller (a run nearing its limit) waiting.
     static constexpr std::chrono::milliseconds reply_start_timeout{500};
+    // A line that carried nothing this long may have gone to sleep: a wireless
+    // link in power saving, a brick that dozes.
+    static constexpr std::chrono::milliseconds quiet_line{1000};
+    // The first reply after a quiet line may begin this long after the
+    // telegram that woke it; later replies get reply_start_timeout again.
+    static constexpr std::chrono::milliseconds waking_reply_start_timeout{1500};
 
     serial_port::handle_type handle = 0;
     unsigned char transmit_area[64] = {};
@@ -30,7 +36,9 @@ public:
     // Up to count bytes, ending on the read timeouts.
     unsigned char* read(int count);
     // As read, but ends with the frame its two length bytes announce (or at
-    // count); missing when nothing has come within reply_start_timeout.
+    // count); missing when nothing has come within reply_start_timeout, or
+    // while the line wakes, within waking_reply_start_timeout of the telegram
+    // that woke it.
     unsigned char* read_reply(int count);
     int close();
 
@@ -81,9 +89,19 @@ private:
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
     void heard_silence_on_this_thread();
+    // What the line carried: a telegram out, or bytes of a reply in.
+    void note_telegram_out();
+    void note_reply_in(std::uint32_t received);
+    std::uint32_t reply_start_bound_ms() const;
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
+    // When the line last carried anything; the distant past at open, so the
+    // first exchange counts as after a quiet line.
+    std::chrono::steady_clock::time_point last_traffic_{};
+    // Until a reply comes in: when the telegram that woke a quiet line went out.
+    std::chrono::steady_clock::time_point woken_at_{};
+    bool waking_ = false;
 };

@@ -241,12 +241,13 @@ TEST_F(link_on_peer, late_reply_does_not_shift_the_next_one)
 {
     link.close();
     open_link(50); // a battery read gives up after 450 ms
+    wake_line();
     peer.queue({battery_reply(0x30, 0x1E), 800});
     peer.queue(battery_reply(0x40, 0x1F));
     brick b(&link);
 
     EXPECT_EQ(b.battery_millivolts(), 0);
-    ASSERT_TRUE(peer.wait_for_answers(1));
+    ASSERT_TRUE(peer.wait_for_answers(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(b.battery_millivolts(), 0x1F40);
 }

@@ -20,9 +20,12 @@ struct sim_brick::impl {
     explicit impl(sim_options o) : options(std::move(o)), world(options), rng(options.seed) {}
 
     // The reply bytes for one whole telegram; none when it wants none.
-    bytes answer(const bytes& telegram, clock::time_point now);
+    bytes answer(const bytes& telegram, clock::time_point now, const reply_sender& send);
+    // When a reply made now leaves, as sent says or else after the delay and its wire time.
+    clock::time_point leaves(const bytes& sent, clock::time_point now, const reply_sender& send) const;
     // Tells the exchange observer and keeps the readings that went out whole.
-    void record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted, clock::time_point now);
+    void record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted, clock::time_point now,
+                clock::time_point replied);
     bool hangup_due() const
     {
         return options.hangup_after >= 0 && telegram_count >= options.hangup_after;
@@ -42,7 +45,7 @@ struct sim_brick::impl {
     bool hung_up = false;
 };
 
-sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_point now)
+sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_point now, const reply_sender& send)
 {
     if (hung_up || telegram.size() < 4)
         return {};
@@ -59,26 +62,32 @@ sim_brick::bytes sim_brick::impl::answer(const bytes& telegram, clock::time_poin
     if (hangup_due())
         hung_up = true;
     if (kind & no_reply_bit) {
-        record(telegram, {}, {}, false, now);
+        record(telegram, {}, {}, false, now, now);
         return {};
     }
     const bytes made = reply(command, a.status, a.data);
     const bool muted = !sim_faults::answers(options, telegram_count);
     const bytes sent = muted ? bytes{} : sim_faults::shape_reply(made, options, rng);
-    record(telegram, made, sent, muted, now);
+    record(telegram, made, sent, muted, now, sent.empty() ? now : leaves(sent, now, send));
     return sent;
 }
 
+sim_brick::clock::time_point sim_brick::impl::leaves(const bytes& sent, clock::time_point now,
+                                                     const reply_sender& send) const
+{
+    if (send)
+        return send(sent, now, options);
+    return now + std::chrono::milliseconds(options.reply_delay_ms)
+        + std::chrono::duration_cast<clock::duration>(wire_time::of(sent.size(), options.line_rate_baud));
+}
+
 void sim_brick::impl::record(const bytes& telegram, const bytes& reply, const bytes& sent, bool muted,
-                             clock::time_point now)
+                             clock::time_point now, clock::time_point replied)
 {
     sim_exchange e;
     e.number = static_cast<std::uint64_t>(telegram_count);
     e.received = now;
-    e.replied = now;
-    if (!sent.empty())
-        e.replied += std::chrono::milliseconds(options.reply_delay_ms)
-            + std::chrono::duration_cast<clock::duration>(wire_time::of(sent.size(), options.line_rate_baud));
+    e.replied = replied;
     e.telegram = telegram;
     e.reply = reply;
     e.sent = sent;
@@ -96,7 +105,7 @@ sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(
     d_->hung_up = d_->hangup_due();
 }
 
-sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count)
+sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count, const reply_sender& send)
 {
     bytes replies;
     std::vector<bytes> received;
@@ -108,7 +117,7 @@ sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count)
         while (auto telegram = d_->splitter.next()) {
             if (d_->hung_up)
                 break;
-            const bytes reply = d_->answer(*telegram, now);
+            const bytes reply = d_->answer(*telegram, now, send);
             replies.insert(replies.end(), reply.begin(), reply.end());
             received.push_back(std::move(*telegram));
         }
@@ -128,7 +137,7 @@ sim_brick::bytes sim_brick::handle(const bytes& telegram)
     {
         std::lock_guard lock(d_->mutex);
         const int before = d_->telegram_count;
-        reply = d_->answer(telegram, clock::now());
+        reply = d_->answer(telegram, clock::now(), nullptr);
         received = d_->telegram_count != before;
         observer = d_->observer;
     }
@@ -257,6 +266,16 @@ int sim_brick::line_rate() const
     return locked([](impl& d) { return d.options.line_rate_baud; });
 }
 
+void sim_brick::set_link(const sim_link& link)
+{
+    locked([&](impl& d) { d.options.link = link; });
+}
+
+sim_link sim_brick::link() const
+{
+    return locked([](impl& d) { return d.options.link; });
+}
+
 int sim_brick::block_tacho_count()
 {
     return locked([](impl& d) { return d.world.block_tacho_count(clock::now()); });
@@ -300,6 +319,10 @@ void sim_brick::look(sim_snapshot& into)
         into.back_reading = reading_on(o.back_sensor_port);
         into.motor = d.world.drive_motor_state(now);
         into.motor_degrees = d.world.drive_motor_degrees(now);
+        const sim_world::contact c = d.world.drive_contact(now);
+        into.wall_touched = c.wall;
+        into.stalled = c.stalled;
+        into.collisions = c.collisions;
         into.options = o;
         into.telegrams = static_cast<std::uint64_t>(d.telegram_count);
     });

@@ -18,12 +18,19 @@ public:
     using clock = std::chrono::steady_clock;
     using bytes = std::vector<std::uint8_t>;
 
+    // Puts one reply on the line, under the brick's lock and in order: it
+    // must not call the brick. Gives when the reply's last byte has left.
+    using reply_sender = std::function<clock::time_point(const bytes& sent, clock::time_point made,
+                                                         const sim_options& options)>;
+
     explicit sim_brick(sim_options options = {});
 
     // Feeds bytes as they come off the line; returns the reply bytes to send
     // back (possibly none). Telegrams may arrive split or several at once;
-    // noise before a telegram is skipped.
-    bytes feed(const std::uint8_t* data, std::size_t count);
+    // noise before a telegram is skipped. With a sender, each reply also goes
+    // to it, which tells when it left; without, a reply leaves after the
+    // reply delay and its wire time.
+    bytes feed(const std::uint8_t* data, std::size_t count, const reply_sender& send = nullptr);
     // One whole telegram (length prefix included); the reply, or none.
     bytes handle(const bytes& telegram);
 
@@ -53,12 +60,15 @@ public:
     void set_stray_bytes(int n);
     // Paces the line at baud (10 bits a byte); 0 makes it instant.
     void set_line_rate(int baud);
+    // Turnaround, power saving and adapter timer of the link.
+    void set_link(const sim_link& link);
     // Moves a wall to this many centimetres from the model as it stands now.
     void set_front_wall(double cm);
     void set_back_wall(double cm);
     sim_options options() const;
     int reply_delay_ms() const;
     int line_rate() const;
+    sim_link link() const;
 
     // The world as the brick sees it now.
     int block_tacho_count();

@@ -1,6 +1,7 @@
 // One table of options serves both the parsing and the --help text.
 #include "sim_command_line.h"
 
+#include "link_presets.h"
 #include "port_link.h"
 #include "verimo_version.h"
 #include "wire_time.h"
@@ -80,6 +81,30 @@ apply_fn int_into(int sim_options::*field, int low, int high, int shift = 0)
         if (!number_in(v, low, high, n))
             return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
         c.options.*field = n + shift;
+        return "";
+    };
+}
+
+apply_fn link_ms_into(int sim_link::*field, int high)
+{
+    return [=](sim_command_line& c, const std::string& v) -> std::string {
+        if (!number_in(v, 0, high, c.options.link.*field))
+            return "must be a whole number of milliseconds from 0 to " + std::to_string(high);
+        return "";
+    };
+}
+
+apply_fn link_preset_into()
+{
+    return [](sim_command_line& c, const std::string& v) -> std::string {
+        const link_preset* preset = find_link_preset(v);
+        if (!preset) {
+            std::string names;
+            for (const link_preset& p : link_presets())
+                names += (names.empty() ? "" : ", ") + std::string(p.name);
+            return "must be one of " + names;
+        }
+        apply_link_preset(*preset, c.options);
         return "";
     };
 }
@@ -180,7 +205,25 @@ const std::vector<option_row>& option_table()
              c.options.line_rate_baud = baud;
              return "";
          }},
-        {"--seed", "N", "seed of the random bytes (1)",
+        {"--link", "NAME", "wire, bluetooth or usb: the line rate and link knobs of that link (see below)",
+         link_preset_into()},
+        {"--turnaround", "MS", "the link turns round for MS milliseconds before each reply (0)",
+         link_ms_into(&sim_link::turnaround_ms, 10000)},
+        {"--jitter", "MS", "each turnaround varies by up to MS either way, seeded by --seed (0)",
+         link_ms_into(&sim_link::jitter_ms, 10000)},
+        {"--sleep-after", "S", "the link sleeps after S seconds of quiet, e.g. 1.5 (0: never)",
+         [](sim_command_line& c, const std::string& v) -> std::string {
+             double seconds = 0;
+             if (!number_in(v, 0.0, 3600.0, seconds))
+                 return "must be a number of seconds from 0 (never) to 3600";
+             c.options.link.sleep_after_ms = static_cast<int>(seconds * 1000 + 0.5);
+             return "";
+         }},
+        {"--wake", "MS", "the first telegram after sleep waits MS milliseconds on its way (0)",
+         link_ms_into(&sim_link::wake_ms, 60000)},
+        {"--latency-timer", "MS", "replies reach the PC in chunks every MS ms, as from a USB adapter (0: off)",
+         link_ms_into(&sim_link::latency_timer_ms, 255)},
+        {"--seed", "N", "seed of the random bytes and of the jitter (1)",
          [](sim_command_line& c, const std::string& v) -> std::string {
              if (!number_in<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(), c.options.seed))
                  return "must be a whole number from 0 to 4294967295";
@@ -262,6 +305,12 @@ std::string usage_text()
         std::string left = std::string("  ") + row.name + (row.value_name ? std::string(" ") + row.value_name : "");
         left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
         text += left + row.help + "\n";
+    }
+    text += "\nLinks (--link; a knob given after it changes that knob alone):\n";
+    for (const link_preset& p : link_presets()) {
+        std::string left = std::string("  ") + p.name;
+        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
+        text += left + p.about + "\n";
     }
     return text;
 }

@@ -29,11 +29,20 @@ bool sim_motor::turning() const
         && settings_.power != 0;
 }
 
+bool sim_motor::stalled() const
+{
+    return turning() && at_stop_ != 0 && (settings_.power > 0) == (at_stop_ > 0);
+}
+
 void sim_motor::advance(clock::time_point now)
 {
-    if (turning() && now > last_update_) {
+    meet_stops(); // the stops may have moved since the last look
+    if (turning() && now > last_update_ && !stalled()) {
         const double seconds = std::chrono::duration<double>(now - last_update_).count();
         double step = std::abs(settings_.power) * counts_per_second_per_power_ * seconds;
+        // A stalled motor turns no further, so its tacho limit is never reached.
+        const double room = settings_.power > 0 ? stops_.high - travel_ : travel_ - stops_.low;
+        step = std::min(step, std::max(room, 0.0));
         if (settings_.tacho_limit != 0) {
             step = std::min(step, limit_left_);
             limit_left_ -= step;
@@ -42,7 +51,17 @@ void sim_motor::advance(clock::time_point now)
         }
         travel_ += settings_.power > 0 ? step : -step;
     }
+    meet_stops();
     last_update_ = now;
+}
+
+void sim_motor::meet_stops()
+{
+    const int was = at_stop_;
+    at_stop_ = travel_ >= stops_.high ? 1 : travel_ <= stops_.low ? -1 : 0;
+    // Moved onto a stop by turning, not set down there.
+    if (at_stop_ != 0 && at_stop_ != was && stalled())
+        ++collisions_;
 }
 
 void sim_motor::set_output(int power, int mode, int regulation, int turn_ratio, int run_state,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 class sim_motor {
 public:
@@ -28,6 +29,20 @@ public:
 
     explicit sim_motor(double counts_per_second_per_power = 10.0);
 
+    // Where the motor's travel meets something solid, in counts since
+    // power-on: driving into it, the motor stalls there and counts no more.
+    struct stops {
+        double low = -std::numeric_limits<double>::infinity();
+        double high = std::numeric_limits<double>::infinity();
+    };
+    void set_stops(const stops& s) { stops_ = s; }
+    // -1 at the low stop, +1 at the high one, 0 free (as of the last look).
+    int at_stop() const { return at_stop_; }
+    // Whether it pushes against the stop it stands at.
+    bool stalled() const;
+    // Times it has run into a stop.
+    int collisions() const { return collisions_; }
+
     void set_output(int power, int mode, int regulation, int turn_ratio, int run_state,
                     std::uint32_t tacho_limit, clock::time_point now);
     // relative: zero the block tacho count; else the rotation count.
@@ -43,6 +58,8 @@ private:
     bool turning() const;
     // Brings the counters up to now: counters are worked out when asked.
     void advance(clock::time_point now);
+    // Holds the travel at the stops, counting each arrival at one.
+    void meet_stops();
 
     double counts_per_second_per_power_;
     output_settings settings_;
@@ -51,4 +68,7 @@ private:
     double block_base_ = 0;
     double rotation_base_ = 0;
     clock::time_point last_update_{};
+    stops stops_;
+    int at_stop_ = 0;
+    int collisions_ = 0;
 };

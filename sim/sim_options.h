@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+// How the link to the PC behaves beyond its line rate: a radio or an adapter
+// between the two. All off: a bare wire.
+struct sim_link {
+    int turnaround_ms = 0;    // the link changes direction before each reply
+    int jitter_ms = 0;        // each turnaround varies by up to this much either way, never below 0
+    int sleep_after_ms = 0;   // > 0: this long without traffic puts the link to sleep...
+    int wake_ms = 0;          // ...and the first telegram then waits this long on its way down
+    int latency_timer_ms = 0; // > 0: replies reach the PC in chunks, one every this many milliseconds
+
+    bool operator==(const sim_link&) const = default;
+};
+
 struct sim_options {
     int battery_mv = 7800;    // reported as a signed 16-bit number, so clamped to -32768 ... 32767
 
@@ -33,7 +45,8 @@ struct sim_options {
     int stray_bytes = 0;          // bytes of noise sent after each reply
     bool garbage = false;         // replies are random bytes
     int line_rate_baud = 0;       // > 0: every exchange takes its wire time at this rate (10 bits a byte)
-    std::uint32_t seed = 1;       // for garbage and noise
+    sim_link link{};              // turnaround, power saving, adapter timer
+    std::uint32_t seed = 1;       // for garbage, noise and the link's jitter
 
     // Keep every telegram in memory for transcript(); a long practice
     // session turns it off.

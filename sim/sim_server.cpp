@@ -4,8 +4,8 @@
 // touches the line runs on the serving thread; other threads post requests.
 #include "sim_server.h"
 
+#include "link_timing.h"
 #include "serial_port.h"
-#include "wire_time.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +41,7 @@ struct incoming {
 };
 
 struct outgoing {
-    clock_type::time_point due; // when the reply's last byte has gone up the line
+    clock_type::time_point due; // when these bytes of a reply reach the client
     sim_brick::bytes bytes;
 };
 
@@ -50,11 +50,6 @@ void close_fd(int& fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-}
-
-clock_type::duration on_wire(std::size_t count, int baud)
-{
-    return std::chrono::duration_cast<clock_type::duration>(wire_time::of(count, baud));
 }
 
 // One pseudo-terminal: the master we serve on, the slave the client opens.
@@ -100,11 +95,14 @@ bool pty_line::open()
 } // namespace
 
 struct sim_server::impl {
-    explicit impl(sim_options options) : brick(std::move(options)) {}
+    explicit impl(sim_options options) : link(options.seed, clock_type::now()), brick(std::move(options)) {}
 
     void serve();
     void read_telegrams();
     void feed_due();
+    // Queues a reply the brick made at made, chunk by chunk; gives when it has left the brick.
+    clock_type::time_point send_reply(const sim_brick::bytes& reply, clock_type::time_point made,
+                                      const sim_options& o);
     void write_due();
     timespec wait_time() const;
     bool replies_unread() const;
@@ -125,6 +123,8 @@ struct sim_server::impl {
     std::uint64_t on_serving_thread(std::function<void(impl&)> f, bool wait);
     void wake() const;
 
+    // The serving thread's own, like the queues below.
+    link_timing link;
     sim_brick brick;
     pty_line line;
     std::atomic<bool> line_is_up{false};
@@ -150,8 +150,6 @@ struct sim_server::impl {
     bool mailbox_missed = false;
     std::deque<incoming> inbound;
     std::deque<outgoing> out;
-    clock_type::time_point in_free{};  // the line down to the brick is busy until then
-    clock_type::time_point out_free{}; // the line back up is busy until then
     clock_type::time_point last_write{};
     std::optional<clock_type::time_point> fault_hang_up_at;
     std::shared_ptr<sim_watch> watch;
@@ -218,12 +216,9 @@ void sim_server::impl::read_telegrams()
     if (n <= 0)
         return;
     // Each byte arrives when the line has carried it; on an instant line, now.
-    const int baud = brick.line_rate();
-    const auto now = clock_type::now();
-    for (ssize_t i = 0; i < n; ++i) {
-        in_free = std::max(now, in_free) + on_wire(1, baud);
-        inbound.push_back({in_free, buffer[i]});
-    }
+    const auto due = link.down(static_cast<std::size_t>(n), clock_type::now(), brick.line_rate(), brick.link());
+    for (ssize_t i = 0; i < n; ++i)
+        inbound.push_back({due[static_cast<std::size_t>(i)], buffer[i]});
 }
 
 void sim_server::impl::feed_due()
@@ -236,12 +231,22 @@ void sim_server::impl::feed_due()
     }
     if (arrived.empty())
         return;
-    sim_brick::bytes reply = brick.feed(arrived.data(), arrived.size());
-    if (reply.empty())
-        return;
-    const auto start = clock_type::now() + std::chrono::milliseconds(brick.reply_delay_ms());
-    out_free = std::max(start, out_free) + on_wire(reply.size(), brick.line_rate());
-    out.push_back({out_free, std::move(reply)});
+    brick.feed(arrived.data(), arrived.size(),
+               [this](const sim_brick::bytes& reply, clock_type::time_point made, const sim_options& o) {
+                   return send_reply(reply, made, o);
+               });
+}
+
+clock_type::time_point sim_server::impl::send_reply(const sim_brick::bytes& reply, clock_type::time_point made,
+                                                    const sim_options& o)
+{
+    const link_timing::reply_plan plan = link.up(reply.size(), made, o.line_rate_baud, o.reply_delay_ms, o.link);
+    auto from = reply.begin();
+    for (const link_timing::chunk& c : plan.chunks) {
+        out.push_back({c.due, sim_brick::bytes(from, from + static_cast<long>(c.count))});
+        from += static_cast<long>(c.count);
+    }
+    return plan.last_byte_out;
 }
 
 void sim_server::impl::write_due()
@@ -296,7 +301,7 @@ void sim_server::impl::drop_queues()
 {
     inbound.clear();
     out.clear();
-    in_free = out_free = {};
+    link.restart(clock_type::now());
     fault_hang_up_at.reset();
 }
 
@@ -373,6 +378,7 @@ void sim_server::impl::publish_snapshot_when_due()
     brick.look(s);
     // Only this thread writes the names, so it reads them without the lock.
     s.line_up = line.is_open();
+    s.link_asleep = link.asleep(now, s.options.link);
     s.device = device;
     s.link_path = link_path;
     s.changes_done = done_requests.load();

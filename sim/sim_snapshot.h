@@ -37,6 +37,12 @@ struct sim_snapshot {
     sim_motor::output_state motor;
     double motor_degrees = 0;
 
+    // The model stops at a wall: which one it touches (+1 front, -1 back,
+    // 0 none), whether its motor pushes against it, and how often it ran into one.
+    int wall_touched = 0;
+    bool stalled = false;
+    int collisions = 0;
+
     // Everything the brick was told: battery, ports, walls, faults, line rate.
     sim_options options;
     std::uint64_t telegrams = 0;
@@ -45,5 +51,6 @@ struct sim_snapshot {
     bool line_up = false;
     std::string device;    // the pseudo-terminal serving now; empty while hung up
     std::string link_path; // the COM link that leads to it; empty when not published
+    bool link_asleep = false; // the link has slept through a quiet spell: the next telegram waits to wake it
     std::uint64_t changes_done = 0; // requests to the server carried out so far
 };

@@ -98,7 +98,7 @@ sim_world::answer sim_world::set_output_state(const bytes& p, clock::time_point 
     // port, power, mode, regulation, turn ratio, run state, tacho limit (4), one more byte
     if (const auto bad = misfit(p, 10, output_ports))
         return status_only(*bad);
-    motors_[p[0]].set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
+    motor(p[0]).set_output(static_cast<std::int8_t>(p[1]), p[2], p[3], static_cast<std::int8_t>(p[4]),
                              p[5], le32(p, 6), now);
     return {};
 }
@@ -107,7 +107,7 @@ sim_world::answer sim_world::get_output_state(const bytes& p, clock::time_point 
 {
     if (const auto bad = misfit(p, 1, output_ports))
         return status_only(*bad);
-    const sim_motor::output_state s = motors_[p[0]].state(now);
+    const sim_motor::output_state s = motor(p[0]).state(now);
     answer a;
     a.data = {p[0], static_cast<std::uint8_t>(s.power), static_cast<std::uint8_t>(s.mode),
               static_cast<std::uint8_t>(s.regulation), static_cast<std::uint8_t>(s.turn_ratio),
@@ -123,7 +123,7 @@ sim_world::answer sim_world::reset_motor_position(const bytes& p, clock::time_po
 {
     if (const auto bad = misfit(p, 2, output_ports))
         return status_only(*bad);
-    motors_[p[0]].reset_position(p[1] != 0, now);
+    motor(p[0]).reset_position(p[1] != 0, now);
     return {};
 }
 
@@ -175,9 +175,31 @@ void sim_world::set_readings(int input_port, std::vector<int> readings)
     rewire();
 }
 
+sim_motor& sim_world::motor(int output_port)
+{
+    sim_motor& m = motors_[output_port];
+    // The walls stop the model, and with it the motor that moves it; they
+    // may have moved since it was last asked.
+    if (output_port == drive_port())
+        m.set_stops({-options_.back_wall_cm / cm_per_count, options_.front_wall_cm / cm_per_count});
+    return m;
+}
+
+int sim_world::drive_port() const
+{
+    return std::clamp(options_.motor_port, 0, output_ports - 1);
+}
+
 sim_motor& sim_world::drive_motor()
 {
-    return motors_[std::clamp(options_.motor_port, 0, output_ports - 1)];
+    return motor(drive_port());
+}
+
+sim_world::contact sim_world::drive_contact(clock::time_point now)
+{
+    sim_motor& m = drive_motor();
+    m.state(now);
+    return {m.at_stop(), m.stalled(), m.collisions()};
 }
 
 int sim_world::block_tacho_count(clock::time_point now)
@@ -199,7 +221,7 @@ void sim_world::set_block_tacho_count(int output_port, int count, clock::time_po
 {
     if (output_port < 0 || output_port >= output_ports)
         return;
-    motors_[output_port].set_block_tacho_count(count, now);
+    motor(output_port).set_block_tacho_count(count, now);
 }
 
 int sim_world::motor_power(int output_port) const

@@ -1,5 +1,6 @@
 // The brick's hardware as the simulation sees it: battery, three motors, four
-// input ports, and the model on its track between two walls. Answers one
+// input ports, and the model on its track between two walls, which it
+// cannot pass. Answers one
 // command at a time; the caller serialises access.
 #pragma once
 
@@ -42,6 +43,14 @@ public:
     // Whole centimetres the sensor on that input port sees now; -1 when none sits there.
     int distance_cm(int input_port, clock::time_point now);
 
+    // The model against the walls: it stops at a wall, its motor stalled.
+    struct contact {
+        int wall = 0;        // +1 touching the front wall, -1 the back wall, 0 free
+        bool stalled = false; // the motor pushes against it
+        int collisions = 0;  // times the model has run into a wall
+    };
+    contact drive_contact(clock::time_point now);
+
 private:
     answer battery() const;
     answer set_output_state(const bytes& p, clock::time_point now);
@@ -52,6 +61,9 @@ private:
     answer ls_status(const bytes& p);
     answer ls_read(const bytes& p);
     void rewire();
+    // The motor on that port, which stops at the walls when it moves the model.
+    sim_motor& motor(int output_port);
+    int drive_port() const;
     sim_motor& drive_motor();
 
     const sim_options& options_;

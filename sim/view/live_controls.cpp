@@ -2,27 +2,19 @@
 // never waits on the brick's lock; the snapshots then show what took effect.
 #include "live_controls.h"
 
+#include "control_helpers.h"
+#include "link_controls.h"
+
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int offered_rates[] = {0, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-template <class W>
-W* named(W* w, const char* object_name, const QString& accessible)
-{
-    w->setObjectName(object_name);
-    w->setAccessibleName(accessible);
-    return w;
-}
 
 QDoubleSpinBox* distance_box(const char* object_name, const QString& accessible)
 {
@@ -47,21 +39,6 @@ QSpinBox* byte_count_box(const char* object_name, const QString& accessible, int
     return box;
 }
 
-QString rate_text(int baud)
-{
-    return baud ? QString("%1 baud").arg(baud) : QString("instant");
-}
-
-// Sets a control from the world without it reporting a change of its own.
-template <class W, class F>
-void show_quietly(W* w, F&& set)
-{
-    if (w->hasFocus())
-        return;
-    const QSignalBlocker quiet(w);
-    set(w);
-}
-
 // A check box with its byte count, as connect_count reads them: the count only counts while checked.
 void show_count(QCheckBox* box, QSpinBox* count, bool on, int n)
 {
@@ -77,16 +54,25 @@ live_controls::live_controls(sim_server& server, QWidget* parent) : QWidget(pare
     line_ = named(new QLabel, "line_state", "Line");
     line_->setWordWrap(true);
     line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // World on the left, faults on the right, one row each: it fits a low strip.
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(2);
-    add_world_controls(grid);
-    add_fault_controls(grid);
+    // One page each for the world, the link and the faults: narrow enough to
+    // leave the log its width in a low strip.
+    pages_ = named(new QTabWidget, "control_pages", "Controls");
+    pages_->setDocumentMode(true);
+    const auto page = [this](const QString& title, QWidget* w) {
+        pages_->addTab(w, title);
+        return w;
+    };
+    auto* world = page("W&orld", new QWidget);
+    add_world_controls(new QGridLayout(world));
+    link_ = new link_controls([this](std::function<void(sim_brick&)> f) { change(std::move(f)); });
+    page("L&ink", link_);
+    auto* faults = page("Fa&ults", new QWidget);
+    add_fault_controls(new QGridLayout(faults));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     layout->addWidget(line_);
-    layout->addLayout(grid);
+    layout->addWidget(pages_);
     layout->addStretch();
 }
 
@@ -104,12 +90,10 @@ void live_controls::add_world_controls(QGridLayout* grid)
     battery_->setSuffix(" mV");
     battery_->setKeyboardTracking(false);
     battery_->setMaximumWidth(battery_->fontMetrics().horizontalAdvance("-32768 mV") + 36);
-    line_rate_ = named(new QComboBox, "line_rate", "Line rate");
-    for (int baud : offered_rates)
-        line_rate_->addItem(rate_text(baud), baud);
-    line_rate_->setToolTip("Each reply leaves after the wire time of its telegram and itself, 10 bits a byte.");
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"&Front wall:", front_wall_}, {"&Back wall:", back_wall_}, {"B&attery:", battery_}, {"&Line rate:", line_rate_}};
+        {"&Front wall:", front_wall_}, {"&Back wall:", back_wall_}, {"B&attery:", battery_}};
     int row = 0;
     for (const auto& [text, control] : rows) {
         auto* label = new QLabel(text);
@@ -117,6 +101,8 @@ void live_controls::add_world_controls(QGridLayout* grid)
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row++, 1);
     }
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(2, 1);
 
     connect(front_wall_, &QDoubleSpinBox::valueChanged, this,
             [this](double cm) { change([cm](sim_brick& b) { b.set_front_wall(cm); }); });
@@ -124,10 +110,6 @@ void live_controls::add_world_controls(QGridLayout* grid)
             [this](double cm) { change([cm](sim_brick& b) { b.set_back_wall(cm); }); });
     connect(battery_, &QSpinBox::valueChanged, this,
             [this](int mv) { change([mv](sim_brick& b) { b.set_battery(mv); }); });
-    connect(line_rate_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const int baud = line_rate_->itemData(index).toInt();
-        change([baud](sim_brick& b) { b.set_line_rate(baud); });
-    });
 }
 
 void live_controls::connect_count(QCheckBox* box, QSpinBox* count, std::function<void(sim_brick&, int)> set, int off)
@@ -162,14 +144,17 @@ void live_controls::add_fault_controls(QGridLayout* grid)
                                    "Hang up and come back");
     hang_up_and_come_back_->setToolTip("The line drops and a fresh one serves the same world at once, under the "
                                        "same COM name: the remote must connect again.");
-    grid->addWidget(mute_, 0, 2, 1, 2);
-    grid->addWidget(busy_, 1, 2, 1, 2);
-    grid->addWidget(cut_, 2, 2);
-    grid->addWidget(cut_bytes_, 2, 3);
-    grid->addWidget(noise_, 3, 2);
-    grid->addWidget(noise_bytes_, 3, 3);
-    grid->addWidget(hung_up_, 4, 0, 1, 2);
-    grid->addWidget(hang_up_and_come_back_, 4, 2, 1, 2);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(mute_, 0, 0);
+    grid->addWidget(busy_, 0, 1);
+    grid->addWidget(cut_, 1, 0);
+    grid->addWidget(cut_bytes_, 1, 1);
+    grid->addWidget(noise_, 2, 0);
+    grid->addWidget(noise_bytes_, 2, 1);
+    grid->addWidget(hung_up_, 3, 0);
+    grid->addWidget(hang_up_and_come_back_, 3, 1);
+    grid->setRowStretch(4, 1);
 
     connect(mute_, &QCheckBox::toggled, this, [this](bool on) { change([on](sim_brick& b) { b.set_silent(on); }); });
     connect(busy_, &QCheckBox::toggled, this,
@@ -181,23 +166,13 @@ void live_controls::add_fault_controls(QGridLayout* grid)
     connect(hang_up_and_come_back_, &QPushButton::clicked, this, [this] { last_change_ = server_.come_back(); });
 }
 
-void live_controls::choose_line_rate(int baud)
-{
-    int index = line_rate_->findData(baud);
-    if (index < 0) {
-        line_rate_->addItem(rate_text(baud), baud);
-        index = line_rate_->count() - 1;
-    }
-    line_rate_->setCurrentIndex(index);
-}
-
 void live_controls::show_world(const sim_snapshot& s)
 {
     // The COM name is the link's own name: ".../ports/com2" serves COM2.
     const QString com = QString::fromStdString(s.link_path).section('/', -1).toUpper();
     const QString where = s.line_up ? (com.isEmpty() ? QString() : com + " → ") + QString::fromStdString(s.device)
                                     : "Line hung up" + (com.isEmpty() ? QString() : ": " + com + " leads nowhere");
-    line_->setText(where + QString(" · %1 telegrams").arg(s.telegrams));
+    line_->setText(where + QString(" · %1 telegrams").arg(s.telegrams) + (s.link_asleep ? " · link asleep" : ""));
     // A change still on its way would be undone by an older picture of the brick.
     if (s.changes_done < last_change_)
         return;
@@ -205,7 +180,7 @@ void live_controls::show_world(const sim_snapshot& s)
     show_quietly(front_wall_, [&](auto* w) { w->setValue(s.front_wall_at_cm - s.model_at_cm); });
     show_quietly(back_wall_, [&](auto* w) { w->setValue(s.model_at_cm - s.back_wall_at_cm); });
     show_quietly(battery_, [&](auto* w) { w->setValue(o.battery_mv); });
-    show_quietly(line_rate_, [&](auto*) { choose_line_rate(o.line_rate_baud); });
+    link_->show_link(o);
     show_quietly(mute_, [&](auto* w) { w->setChecked(o.silent); });
     show_quietly(busy_, [&](auto* w) { w->setChecked(o.stay_busy); });
     show_count(cut_, cut_bytes_, o.cut_replies_to >= 0, o.cut_replies_to);

@@ -1,7 +1,7 @@
 // The live controls of the simulated brick: each wall's distance, the
-// battery, the line rate, and every fault it can play, switched while it
-// serves. Standard widgets, each named, so a screen reader and a test reach
-// them. They show the brick as it is, except while being edited.
+// battery, the link (its preset, line rate and knobs), and every fault it
+// can play, switched while it serves, on three pages. Standard widgets, each
+// named, so a screen reader and a test reach them. They show the brick as it is, except while being edited.
 #pragma once
 
 #include "sim_server.h"
@@ -10,12 +10,13 @@
 #include <QWidget>
 
 class QCheckBox;
-class QComboBox;
 class QGridLayout;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
+class link_controls;
 
 class live_controls : public QWidget {
     Q_OBJECT
@@ -32,7 +33,6 @@ private:
     void add_fault_controls(QGridLayout* grid);
     // A check box with a byte count beside it: checked sends the count, clear sends off.
     void connect_count(QCheckBox* box, QSpinBox* count, std::function<void(sim_brick&, int)> set, int off);
-    void choose_line_rate(int baud);
 
     sim_server& server_;
     // Until a snapshot shows the last change done, the controls keep what the user set.
@@ -42,7 +42,8 @@ private:
     QDoubleSpinBox* front_wall_ = nullptr;
     QDoubleSpinBox* back_wall_ = nullptr;
     QSpinBox* battery_ = nullptr;
-    QComboBox* line_rate_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    link_controls* link_ = nullptr;
     QCheckBox* mute_ = nullptr;
     QCheckBox* busy_ = nullptr;
     QCheckBox* cut_ = nullptr;

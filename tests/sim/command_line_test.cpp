@@ -120,7 +120,8 @@ TEST(command_line, help_names_every_option)
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",
-                             "--garbage", "--seed", "--transcript", "--line-rate", "--view", "--geometry", "--below",
+                             "--garbage", "--seed", "--transcript", "--line-rate", "--link", "--turnaround", "--jitter",
+                             "--sleep-after", "--wake", "--latency-timer", "--view", "--geometry", "--below",
                              "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }

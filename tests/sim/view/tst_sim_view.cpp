@@ -112,6 +112,7 @@ private slots:
     void walls_dragged_move_the_served_walls();
     void typed_values_change_the_served_brick();
     void fault_switches_change_the_served_brick();
+    void link_controls_change_the_served_link();
     void hang_up_and_come_back_from_the_window();
     void log_decodes_every_telegram();
     void log_keeps_the_last_200_telegrams();
@@ -283,6 +284,57 @@ void tst_sim_view::fault_switches_change_the_served_brick()
     QTest::mouseClick(noise, Qt::LeftButton, {}, QPoint(6, noise->height() / 2));
     QVERIFY(w.settle());
     QCOMPARE(exchange(*w.client, battery_telegram(), 16, milliseconds(300)), battery_reply);
+}
+
+void tst_sim_view::link_controls_change_the_served_link()
+{
+    watched_world w;
+    auto* preset = w.control<QComboBox>("link_preset");
+    const auto choose = [&](const char* name) {
+        preset->setCurrentIndex(preset->findText(name));
+        emit preset->activated(preset->currentIndex());
+        QVERIFY(w.settle());
+    };
+    choose("bluetooth");
+    QCOMPARE(w.server->brick().line_rate(), 19200);
+    QCOMPARE(w.server->brick().link().turnaround_ms, 30);
+    QCOMPARE(w.server->brick().link().wake_ms, 800);
+    choose("usb");
+    QVERIFY(w.server->brick().link() == sim_link{.latency_timer_ms = 16});
+
+    // A knob turned by hand changes that knob alone, and the link is then the user's own.
+    w.control<QSpinBox>("turnaround")->setValue(250);
+    QVERIFY(w.settle());
+    QVERIFY((w.server->brick().link() == sim_link{.turnaround_ms = 250, .latency_timer_ms = 16}));
+    w.frames(300);
+    QCOMPARE(preset->currentText(), QString("own"));
+    const auto sent = clock_type::now();
+    QCOMPARE(exchange(*w.client, battery_telegram(), 7, milliseconds(3000)), battery_reply);
+    QVERIFY(clock_type::now() - sent >= milliseconds(250));
+
+    const struct {
+        const char* box;
+        int value;
+        int sim_link::*field;
+    } knobs[] = {{"jitter", 7, &sim_link::jitter_ms}, {"wake", 900, &sim_link::wake_ms},
+                 {"latency_timer", 1, &sim_link::latency_timer_ms}};
+    for (const auto& k : knobs) {
+        w.control<QSpinBox>(k.box)->setValue(k.value);
+        QVERIFY(w.settle());
+        QCOMPARE(w.server->brick().link().*k.field, k.value);
+    }
+    w.control<QDoubleSpinBox>("sleep_after")->setValue(1.5);
+    QVERIFY(w.settle());
+    QCOMPARE(w.server->brick().link().sleep_after_ms, 1500);
+
+    // What the brick was told elsewhere shows in the controls.
+    w.server->change([](sim_brick& b) {
+        b.set_link({.turnaround_ms = 30, .jitter_ms = 5, .sleep_after_ms = 1000, .wake_ms = 800});
+    });
+    QVERIFY(w.settle());
+    QTRY_COMPARE_WITH_TIMEOUT(preset->currentText(), QString("bluetooth"), 2000);
+    QCOMPARE(w.control<QSpinBox>("wake")->value(), 800);
+    QCOMPARE(w.control<QDoubleSpinBox>("sleep_after")->value(), 1.0);
 }
 
 void tst_sim_view::hang_up_and_come_back_from_the_window()

@@ -129,11 +129,36 @@ bool drive_thread::line_up()
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
-    const int centimetres = active_sensor.load()->read_distance();
+    return scaled_distance(active_sensor.load()->read_distance());
+}
+
+drive_thread::distance_reading drive_thread::scaled_distance(int centimetres)
+{
     const unit_setting units = current_unit_setting();
     const auto distance = static_cast<float>(centimetres * static_cast<double>(units.factor));
     last_distance = distance;
     return {distance, units.format};
+}
+
+// The brick gets the telegrams of the reading, then the output-state query,
+// then the stop if any: the order of a reading followed by position() and
+// stop(). Only the waiting overlaps, since a serial line carries both ways.
+drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, bool stop_at_limit)
+{
+    if (!with_length)
+        return {take_distance(), std::nullopt, false};
+    pass_reading pass;
+    const ultrasonic_sensor::riding_exchange length{
+        [] { the_motor.ask_output_state_behind(); },
+        [&](int centimetres) {
+            pass.distance = scaled_distance(centimetres);
+            pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
+            if (pass.stopped)
+                the_motor.stop();
+            pass.block_tacho_count = the_motor.take_position();
+        }};
+    active_sensor.load()->read_distance(length);
+    return pass;
 }
 
 void drive_thread::show_distance(std::string text)
@@ -163,15 +188,17 @@ void free_run_thread::execute()
     start_motor();
     do {
         // A pass that found the brick silent does not wait for its other replies.
-        serial_link::give_up_when_silent pass(the_link);
+        serial_link::give_up_when_silent silent_pass(the_link);
         const bool sonar = share().update_sonar;
         const bool length = share().update_length;
         if (sonar) {
-            const distance_reading reading = take_distance();
-            show_distance(format_readout(reading.value, reading.number_format));
-        }
-        if (length)
+            const pass_reading pass = take_pass_reading(length, false);
+            show_distance(format_readout(pass.distance.value, pass.distance.number_format));
+            if (pass.block_tacho_count)
+                show_travelled_length(*pass.block_tacho_count);
+        } else if (length) {
             show_travelled_length(the_motor.position());
+        }
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
             idle_wait();
@@ -201,17 +228,16 @@ void sonar_thread::drive_to_the_limit()
     do {
         // A reading that found the brick silent reads 0 and stops the run at
         // once: the length of its pass does not wait for another missing reply.
-        serial_link::give_up_when_silent pass(the_link);
-        const distance_reading reading = take_distance();
-        at_limit = limit_reached(reading.value);
+        serial_link::give_up_when_silent silent_pass(the_link);
+        // At the limit the stop goes out right behind the length query,
+        // rather than a reply's time on the line later.
+        const pass_reading pass = take_pass_reading(share().update_length, true);
+        stopped = pass.stopped;
+        at_limit = pass.block_tacho_count ? pass.stopped : limit_reached(pass.distance.value);
         if (share().update_sonar)
-            show_distance(format_readout(reading.value, reading.number_format));
-        if (share().update_length) {
-            // At the limit the stop goes out right behind the length query,
-            // rather than a reply's time on the line later.
-            stopped = at_limit;
-            show_travelled_length(at_limit ? the_motor.position_then_stop() : the_motor.position());
-        }
+            show_distance(format_readout(pass.distance.value, pass.distance.number_format));
+        if (pass.block_tacho_count)
+            show_travelled_length(*pass.block_tacho_count);
     } while (!terminated() && !at_limit && line_up());
     // A stop sent behind the last count on a line that went meanwhile is still owed.
     if (!stopped || !line_up())

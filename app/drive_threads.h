@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ protected:
     };
     // Reads the active sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();
+    // One pass's reading, and with the length live the block tacho count: its
+    // query rides right behind the reading's low-speed read, before the
+    // distance comes back. stop_at_limit: a reading at the limit sends the
+    // stop right behind that query, before the count comes back.
+    struct pass_reading {
+        distance_reading distance{};
+        std::optional<int> block_tacho_count;
+        bool stopped = false;
+    };
+    pass_reading take_pass_reading(bool with_length, bool stop_at_limit);
     // Shows text in the active distance memo.
     void show_distance(std::string text);
     // Shows the length travelled at that block tacho count in the length memo.
@@ -84,6 +95,8 @@ protected:
     void show_in(memo* display, std::string text);
 
 private:
+    static distance_reading scaled_distance(int centimetres);
+
     // Every run of the process: how many still work, and the order they drive in.
     struct registry;
     static registry& runs();

@@ -29,6 +29,11 @@ protected:
     // Polls the status until it answers not busy; false when the brick fell
     // silent or the time bound ran out.
     bool wait_until_ready();
+    // ls_read in two halves under the link's lock, so that another telegram
+    // can go out between them; and whether its reply came whole up to size.
+    void ask_ls_read();
+    unsigned char* take_ls_read();
+    bool ls_read_holds(int size) const;
     // As construction from (p, l); the caller holds l's lock, so a run on
     // another thread sees the old device or the new one, never half of each.
     void rebind_bus(int p, serial_link* l);

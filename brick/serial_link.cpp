@@ -116,6 +116,16 @@ unsigned char* serial_link::read(int count)
 
 unsigned char* serial_link::read_reply(int count)
 {
+    return read_whole_reply(count, nullptr);
+}
+
+unsigned char* serial_link::read_reply_starting(int count, const frame_start& start)
+{
+    return read_whole_reply(count, &start);
+}
+
+unsigned char* serial_link::read_whole_reply(int count, const frame_start* start)
+{
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
     if (asked == 0)
@@ -124,7 +134,7 @@ unsigned char* serial_link::read_reply(int count)
         return reply_buffer;
 
     std::uint32_t received = 0;
-    const auto status = read_frame(asked, &received);
+    const auto status = read_frame(asked, start, &received);
     note_reply_in(received);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
@@ -145,9 +155,10 @@ std::uint32_t serial_link::begin_read(int count)
     return usable() ? clamped_count(count) : 0;
 }
 
-// The two length bytes first, the reply's start bounded as the line allows;
-// then the rest of the frame, at most count in all.
-io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
+// The two length bytes first (or the frame's start when one is awaited), the
+// reply's start bounded as the line allows; then the rest of the frame, at
+// most count in all.
+io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame, std::uint32_t* received)
 {
     const auto start = steady::now();
     const std::uint32_t start_bound = reply_start_bound_ms();
@@ -156,10 +167,11 @@ io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
     const std::uint32_t bytes_total = total_ms(count);
     const std::uint32_t total = bytes_total == 0 ? 0 : bytes_total + (start_bound - std::min(start_bound, awake_bound));
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
-    const std::uint32_t prefix = std::min(length_prefix_size, count);
-    auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
-                                          prefix, received);
-    if (status != io_status::ok || *received < prefix)
+    const std::uint32_t head = std::min(frame ? static_cast<std::uint32_t>(frame->size()) : length_prefix_size, count);
+    auto status = frame ? find_frame_start(*frame, head, start + std::chrono::milliseconds(first_byte), received)
+                        : serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
+                                                  head, received);
+    if (status != io_status::ok || *received < head)
         return status;
 
     const std::uint32_t end = std::min(frame_size(transmit_area), count);
@@ -173,6 +185,31 @@ io_status serial_link::read_frame(std::uint32_t count, std::uint32_t* received)
                                      transmit_area + *received, end - *received, &more);
     *received += more;
     return status;
+}
+
+// Byte by byte until the frame's first head bytes are in transmit_area, all
+// of them by until. What came before them is dropped, keeping the newest
+// bytes that may still begin the frame.
+io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t head, steady::time_point until,
+                                        std::uint32_t* received)
+{
+    *received = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now()).count();
+        if (left <= 0)
+            return io_status::ok;
+        const auto left_ms = static_cast<std::uint32_t>(left);
+        unsigned char byte = 0;
+        std::uint32_t got = 0;
+        const auto status = serial_port::read_bytes(handle, {left_ms, 0, left_ms}, &byte, 1, &got);
+        if (status != io_status::ok || got == 0)
+            return status;
+        transmit_area[(*received)++] = byte;
+        while (*received > 0 && !std::equal(transmit_area, transmit_area + *received, start.begin()))
+            std::memmove(transmit_area, transmit_area + 1, --*received);
+        if (*received == head)
+            return io_status::ok;
+    }
 }
 
 // The bytes received into reply_buffer with a zero after them; "error" for a

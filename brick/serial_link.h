@@ -6,6 +6,7 @@
 #include "reply_buffer.h"
 #include "serial_port.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +41,13 @@ public:
     // while the line wakes, within waking_reply_start_timeout of the telegram
     // that woke it.
     unsigned char* read_reply(int count);
+    // The first bytes of a reply's frame: its two length bytes, 0x02 and the
+    // command code it answers.
+    using frame_start = std::array<unsigned char, 4>;
+    // As read_reply, for a reply that comes right behind another reply, with
+    // no chance to drop input between them: bytes before a frame that begins
+    // with start are skipped, so noise behind the other reply cannot shift it.
+    unsigned char* read_reply_starting(int count, const frame_start& start);
     int close();
 
     bool is_open() const;
@@ -85,7 +93,10 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t* received);
+    unsigned char* read_whole_reply(int count, const frame_start* start);
+    serial_port::io_status read_frame(std::uint32_t count, const frame_start* start, std::uint32_t* received);
+    serial_port::io_status find_frame_start(const frame_start& start, std::uint32_t head,
+                                            std::chrono::steady_clock::time_point until, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
     void heard_silence_on_this_thread();

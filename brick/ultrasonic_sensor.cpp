@@ -2,7 +2,6 @@
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"
 
-#include "telegram.h"
 
 #include <mutex>
 
@@ -34,13 +33,26 @@ int ultrasonic_sensor::write_register(int reg, int value)
 
 bool ultrasonic_sensor::fetch_register(int reg, int& value)
 {
-    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
-    ls_write(data, 2, 1);
-    if (!wait_until_ready())
+    if (!select_register(reg))
         return false;
     std::lock_guard guard(link->lock());
-    const unsigned char* received = ls_read();
-    if (!reply_holds(link, ls_read_reply_used))
+    return read_selected(value, nullptr);
+}
+
+bool ultrasonic_sensor::select_register(int reg)
+{
+    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
+    ls_write(data, 2, 1);
+    return wait_until_ready();
+}
+
+bool ultrasonic_sensor::read_selected(int& value, const std::function<void()>& behind)
+{
+    ask_ls_read();
+    if (behind)
+        behind();
+    const unsigned char* received = take_ls_read();
+    if (!ls_read_holds(ls_read_reply_used))
         return false;
     value = received[1];
     return true;
@@ -56,11 +68,31 @@ int ultrasonic_sensor::read_register(int reg)
 // run limited by it stops rather than driving on without a distance.
 int ultrasonic_sensor::read_distance()
 {
+    return read_distance({});
+}
+
+int ultrasonic_sensor::read_distance(const riding_exchange& behind)
+{
     command(command_single_measurement);
-    int raw = 0;
-    if (!wait_until_ready() || !fetch_register(register_distance, raw))
-        return 0;
+    const bool selected = wait_until_ready() && select_register(register_distance);
     std::lock_guard guard(link->lock());
+    int raw = 0;
+    bool read = false;
+    if (selected) {
+        read = read_selected(raw, behind.send);
+    } else if (behind.send) {
+        // Nothing of this reading is on its way, but a late reply may be.
+        link->discard_input();
+        behind.send();
+    }
+    const int distance = read ? scaled(raw) : 0;
+    if (behind.take)
+        behind.take(distance);
+    return distance;
+}
+
+int ultrasonic_sensor::scaled(int raw) const
+{
     return static_cast<int>((raw + offset) * scale);
 }
 

@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <chrono>
+
 #include <mutex>
 #include <vector>
 
@@ -84,6 +86,9 @@ struct exchange_times {
 
 // The stop at the limit goes out behind the last length query, without
 // waiting for its reply, and the length shown is still that reply's count.
+// The query itself rides right behind the last distance's read, so the brick
+// works on both replies at once: the stop follows the distance at once,
+// sooner than the count's reply could have come had the run waited for it.
 void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
 {
     std::mutex mutex; // before the fixture: the brick's thread notes exchanges until it ends
@@ -91,7 +96,8 @@ void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
     window_fixture fixture(scripted({50, 35, 20}));
     TForm1& form = fixture.form();
     QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
-    fixture.brick().set_reply_delay(150);
+    constexpr std::chrono::milliseconds reply_delay{150};
+    fixture.brick().set_reply_delay(int(reply_delay.count()));
     fixture.brick().on_exchange([&](const sim_exchange& e) {
         const auto& r = e.reply;
         const int count = r.size() >= 23 ? int(r[19] | r[20] << 8 | r[21] << 16 | unsigned(r[22]) << 24) : 0;
@@ -106,12 +112,15 @@ void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
     const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00", "length", "stop"};
     QCOMPARE(drive_story(fixture.telegrams()), story);
     std::lock_guard guard(mutex);
-    QVERIFY(seen.size() >= 2);
+    QVERIFY(seen.size() >= 3);
     const exchange_times& stop = seen.back();
     const exchange_times& last_length = seen[seen.size() - 2];
+    const exchange_times& last_distance = seen[seen.size() - 3];
     QCOMPARE(stop.code, 0x04);
     QCOMPARE(last_length.code, 0x06);
-    QVERIFY2(stop.received < last_length.replied, "the stop waited for the count");
+    QCOMPARE(last_distance.code, 0x10);
+    QVERIFY2(last_length.received < last_distance.replied, "the length query waited for the distance");
+    QVERIFY2(stop.received < last_distance.replied + reply_delay, "the stop waited for the count");
     QVERIFY(last_length.count > 0);
     QCOMPARE(form.show_length->text(), QString::fromStdString(travelled_length(last_length.count).text));
 }

@@ -21,12 +21,6 @@ using steady = std::chrono::steady_clock;
 constexpr unsigned char untouched = 0xA5;
 constexpr int timeout_ms = 400; // roomy gaps, so a loaded machine cannot split a frame
 
-bytes joined(bytes a, const bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 bytes counting(std::size_t size)
 {
     bytes b(size);

@@ -72,6 +72,13 @@ inline scripted_peer::bytes reply_of(std::size_t size, unsigned char code,
     return r;
 }
 
+// a, then b, as one piece on the line.
+inline scripted_peer::bytes joined(scripted_peer::bytes a, const scripted_peer::bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 inline scripted_peer::bytes battery_reply(unsigned char low, unsigned char high)
 {
     return reply_of(7, 0x0B, {{5, low}, {6, high}});

@@ -103,6 +103,72 @@ TEST_F(link_on_sim, stop_behind_a_position_query_does_not_wait_for_the_count)
     EXPECT_LT(received_and_replied[2].first, received_and_replied[1].second) << "the stop came after the count";
 }
 
+// The count's query goes out right behind the low-speed read, without waiting
+// for the read's reply: the brick takes it while the distance is still on
+// its way back, and each reply still reaches its own telegram.
+TEST_F(link_on_sim, count_query_rides_behind_the_read_without_waiting_for_the_distance)
+{
+    sim_options options;
+    options.front_readings = {42};
+    start(options);
+    ultrasonic_sensor front(0, &link);
+    front.set_input_mode(0x0B);
+    drive_motor motor(0, &link);
+    motor.run(70);
+    ASSERT_EQ(transcript_of(2).size(), 2u);
+    sim->brick().set_block_tacho_count(0, 1234);
+    sim->brick().set_reply_delay(300);
+    std::mutex mutex;
+    std::vector<std::pair<steady::time_point, steady::time_point>> received_and_replied;
+    sim->brick().on_exchange([&](const sim_exchange& e) {
+        std::lock_guard guard(mutex);
+        received_and_replied.emplace_back(e.received, e.replied);
+    });
+
+    int count = 0;
+    EXPECT_EQ(front.read_distance({[&] { motor.ask_output_state_behind(); },
+                                   [&](int) { count = motor.take_position(); }}),
+              42);
+    EXPECT_GE(count, 1234);
+    const auto transcript = transcript_of(8);
+    ASSERT_EQ(transcript.size(), 8u);
+    EXPECT_EQ(transcript[6][3], 0x10);
+    EXPECT_EQ(transcript[7][3], 0x06);
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(received_and_replied.size(), 6u);
+    EXPECT_LT(received_and_replied[5].first, received_and_replied[4].second) << "the query waited for the distance";
+}
+
+// A reading with the count riding on it shares the link with another thread's
+// exchanges: every reply still reaches its own telegram.
+TEST_F(link_on_sim, riding_count_and_another_thread_do_not_mix)
+{
+    sim_options options;
+    options.battery_mv = 7777;
+    options.front_readings = {42};
+    start(options);
+    drive_motor motor(0, &link);
+    ultrasonic_sensor front(0, &link);
+    front.set_input_mode(0x0B);
+    sim->brick().set_block_tacho_count(0, 1234);
+    int wrong = 0;
+    int wrong_on_other_thread = 0;
+    std::thread other([&] {
+        for (int i = 0; i < 4; ++i)
+            wrong_on_other_thread += brick(&link).battery_millivolts() != 7777;
+    });
+    for (int i = 0; i < 4; ++i) {
+        int count = 0;
+        wrong += front.read_distance({[&] { motor.ask_output_state_behind(); },
+                                      [&](int) { count = motor.take_position(); }})
+                 != 42;
+        wrong += count != 1234;
+    }
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrong_on_other_thread, 0);
+}
+
 // Two threads on one link: every exchange gets its own reply.
 TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
 {

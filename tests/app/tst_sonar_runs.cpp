@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <chrono>
-
 #include <mutex>
 #include <vector>
 

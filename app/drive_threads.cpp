@@ -328,6 +328,11 @@ bool drive_runs::take_stop_owed()
     return share_->stop_owed.exchange(false);
 }
 
+void drive_runs::hold_window_changes(bool on)
+{
+    share_->to_window->hold(on);
+}
+
 void drive_runs::wake_all()
 {
     for (const std::weak_ptr<drive_thread>& reference : started_)

@@ -161,6 +161,8 @@ public:
     // Whether a run ended on a hung-up line with its motor turning since the
     // last call; clears it.
     bool take_stop_owed();
+    // While held, the runs' changes wait instead of reaching the window.
+    void hold_window_changes(bool on);
 
 private:
     template <class Run, class... Arguments>

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -64,7 +65,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
     link_watch_ = new QTimer(this);
     link_watch_->setInterval(link_watch_period);
-    connect(link_watch_, &QTimer::timeout, this, &TForm1::watch_link);
+    connect(link_watch_, &QTimer::timeout, this, &TForm1::link_watch_tick);
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -178,36 +179,56 @@ void TForm1::button_conClick()
         open_connection();
 }
 
+TForm1::click::click(TForm1& form) : click_exchanges(the_link), form_(form)
+{
+    if (form_.clicks_under_way_++ == 0)
+        form_.drive_runs_->hold_window_changes(true);
+}
+
+TForm1::click::~click()
+{
+    if (--form_.clicks_under_way_ > 0)
+        return;
+    form_.drive_runs_->hold_window_changes(false);
+    if (std::exchange(form_.close_after_click_, false))
+        QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
+}
+
+// A brick that falls silent halfway costs one missing reply's wait, not one
+// for each of the seven queries: the click gives up on it once.
 void TForm1::open_connection()
 {
-    // A brick that falls silent halfway costs one missing reply's wait, not
-    // one for each of the seven queries.
-    serial_link::give_up_when_silent give_up(the_link);
+    click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
-    const int opened = the_link.open(port_name.c_str());
+    const int opened = exchanges.run([&port_name] { return the_link.open(port_name.c_str()); });
     show_open_failure(output, the_link.last_open_failure());
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;
     }
-    show_battery(the_brick.battery_millivolts());
+    show_battery(exchanges.run([] { return the_brick.battery_millivolts(); }));
     if (battery_level->value() == 0) {
-        the_link.close();
+        exchanges.run([] { the_link.close(); });
         output->setText(QStringLiteral("No KORA!"));
         QApplication::beep();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QApplication::beep();
         return;
     }
-    send_owed_stop();
+    exchanges.run([this] { send_owed_stop(); });
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
-    front_sensor.rebind(front_port->currentIndex(), &the_link);
-    back_sensor.rebind(back_port->currentIndex(), &the_link);
-    the_motor.set_port(motor_port->currentIndex());
-    back_sensor.initialise();
-    front_sensor.initialise();
-    the_speaker.beep(300);
+    const int front = front_port->currentIndex();
+    const int back = back_port->currentIndex();
+    const int motor = motor_port->currentIndex();
+    exchanges.run([front, back, motor] {
+        front_sensor.rebind(front, &the_link);
+        back_sensor.rebind(back, &the_link);
+        the_motor.set_port(motor);
+        back_sensor.initialise();
+        front_sensor.initialise();
+        the_speaker.beep(300);
+    });
     output->setText(QStringLiteral("Connection OK!"));
     lock_remote_controls(false);
     button_con->setEnabled(true);
@@ -230,7 +251,7 @@ void TForm1::connection_lost()
 
 // The brick keeps the last output state it got: a motor that a run started
 // before the line hung up still turns, and gets its stop at the next connect,
-// on the port it was driven on.
+// on the port it was driven on. On the click's thread, the UI thread waiting.
 void TForm1::send_owed_stop()
 {
     if (drive_runs_->take_stop_owed() && stop_owed_port_ < 0)
@@ -242,11 +263,16 @@ void TForm1::send_owed_stop()
     stop_owed_port_ = -1;
 }
 
+// A run asked to end may still be sending: the link's lock held over the stop
+// and the close lets none of its telegrams come between them, and later ones
+// go nowhere.
 void TForm1::go_disconnected(const QString& status)
 {
+    click exchanges(*this);
     const int port = the_motor.port;
     link_watch_->stop();
-    const bool driving = stop_runs_and_close_link();
+    const bool driving = drive_runs_->terminate_all();
+    exchanges.run([driving] { stop_motor_and_close_link(driving); });
     // A stop sent on a hung-up line went nowhere.
     if (the_link.lost() && (driving || drive_runs_->take_stop_owed()))
         stop_owed_port_ = port;
@@ -263,30 +289,42 @@ void TForm1::watch_link()
         connection_lost();
 }
 
+void TForm1::link_watch_tick()
+{
+    if (clicks_under_way_ == 0)
+        watch_link();
+}
+
 // The bar ignores values outside its range, so a reading is kept inside it first.
 void TForm1::show_battery(int millivolts)
 {
     battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
 }
 
+// A run may hold the link's lock, which the port change takes.
 void TForm1::motor_portChange()
 {
-    the_motor.set_port(motor_port->currentIndex());
+    const int port = motor_port->currentIndex();
+    click(*this).run([port] { the_motor.set_port(port); });
 }
 
 // A sensor's initialise is three readings: a silent brick costs one missing reply's wait.
 void TForm1::front_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link);
-    front_sensor.rebind(front_port->currentIndex(), &the_link);
-    front_sensor.initialise();
+    const int port = front_port->currentIndex();
+    click(*this).run([port] {
+        front_sensor.rebind(port, &the_link);
+        front_sensor.initialise();
+    });
 }
 
 void TForm1::back_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link);
-    back_sensor.rebind(back_port->currentIndex(), &the_link);
-    back_sensor.initialise();
+    const int port = back_port->currentIndex();
+    click(*this).run([port] {
+        back_sensor.rebind(port, &the_link);
+        back_sensor.initialise();
+    });
 }
 
 void TForm1::Button1Click()
@@ -294,8 +332,14 @@ void TForm1::Button1Click()
     close();
 }
 
+// A click's exchanges end within a few seconds at most; the window closes then.
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (clicks_under_way_ > 0) {
+        close_after_click_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -1,6 +1,7 @@
 // The main window TForm1 with its controls and handlers.
 #pragma once
 
+#include "click_exchanges.h"
 #include "drive_threads.h"
 #include "remote_state.h"
 
@@ -115,6 +116,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Opened by each handler that exchanges telegrams: its exchanges run on a
+    // thread of their own while the window goes on painting. Until the last
+    // click ends, the runs' changes, the link watch's timer and a close of the
+    // window wait, so nothing comes between a handler's steps.
+    class click : public click_exchanges {
+    public:
+        explicit click(TForm1& form);
+        ~click();
+        click(const click&) = delete;
+        click& operator=(const click&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+
     void take_controls();
     void show_pictures();
     void connect_handlers();
@@ -129,11 +145,13 @@ private:
     void send_owed_stop();
     // Looks for a hang-up of the line while connected, without sending anything.
     void watch_link();
+    // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.
+    void link_watch_tick();
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
-    // Whether a run was still working.
-    bool stop_runs_and_close_link();
+    // Sends the motor's stop when a run was driving, then closes the link; on the click's thread.
+    static void stop_motor_and_close_link(bool driving);
     bool connected() const;
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
@@ -148,6 +166,9 @@ private:
     // The motor port a run drove when the line hung up, so its stop never
     // reached the brick; -1 when no stop is owed.
     int stop_owed_port_ = -1;
+    // Clicks whose exchanges are under way, and a close that waits for their end.
+    int clicks_under_way_ = 0;
+    bool close_after_click_ = false;
 };
 
 // The main window, the application's single instance.

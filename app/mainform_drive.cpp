@@ -120,7 +120,7 @@ void TForm1::revMouseUp(Qt::MouseButton)
 void TForm1::stopClick()
 {
     if (!drive_runs_->terminate_sonar_runs())
-        the_motor.stop();
+        click(*this).run([] { the_motor.stop(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -129,14 +129,10 @@ void TForm1::FormClose()
     drive_runs_->terminate_all();
 }
 
-// A run asked to end may still be sending: holding the link over the stop and
-// the close lets none of its telegrams come between them, and later ones go nowhere.
-bool TForm1::stop_runs_and_close_link()
+void TForm1::stop_motor_and_close_link(bool driving)
 {
-    const bool driving = drive_runs_->terminate_all();
     std::lock_guard guard(the_link.lock());
     if (driving)
         the_motor.stop();
     the_link.close();
-    return driving;
 }

@@ -15,9 +15,8 @@
 
 namespace {
 
-void show_distance(ultrasonic_sensor& sensor, memo* display)
+void show_distance(int reading, memo* display)
 {
-    const int reading = sensor.read_distance();
     const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
     display->setText(QString::fromStdString(format_readout(reading * static_cast<double>(units.factor), units.format)));
@@ -41,22 +40,23 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    show_distance(front_sensor, distance_front);
+    show_distance(click(*this).run([] { return front_sensor.read_distance(); }), distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
-    show_distance(back_sensor, distance_back);
+    show_distance(click(*this).run([] { return back_sensor.read_distance(); }), distance_back);
 }
 
 void TForm1::get_lengthClick()
 {
-    show_length->setText(QString::fromStdString(travelled_length(the_motor.position()).text));
+    const int count = click(*this).run([] { return the_motor.position(); });
+    show_length->setText(QString::fromStdString(travelled_length(count).text));
 }
 
 void TForm1::reset_distanceClick()
 {
-    the_motor.reset_counter();
+    click(*this).run([] { the_motor.reset_counter(); });
     show_length->setText(QStringLiteral("0"));
 }
 

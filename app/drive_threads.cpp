@@ -49,7 +49,8 @@ drive_thread::registry& drive_thread::runs()
 
 drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
                          std::function<void()> sonar_run_ended)
-    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended))
+    : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended)),
+      stops(the_motor)
 {
 }
 
@@ -108,18 +109,21 @@ void drive_thread::idle_wait()
     woken_ = false;
 }
 
+// The port is read under the link's lock, where the window changes it.
 void drive_thread::start_motor()
 {
     const int power = share().speed * direction * 10;
+    std::lock_guard guard(the_link.lock());
+    driven_port_ = the_motor.port;
     the_motor.run(power);
 }
 
 void drive_thread::stop_motor()
 {
     if (line_up())
-        the_motor.stop();
+        share().stops.stop(driven_port_);
     else if (the_link.lost())
-        share().stop_owed = true;
+        share().stops.owe(driven_port_);
 }
 
 bool drive_thread::line_up()
@@ -129,15 +133,19 @@ bool drive_thread::line_up()
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
-    return scaled_distance(active_sensor.load()->read_distance());
+    int centimetres = 0;
+    const bool given = active_sensor.load()->fetch_distance(centimetres);
+    return scaled_distance(given ? std::optional<int>(centimetres) : std::nullopt);
 }
 
-drive_thread::distance_reading drive_thread::scaled_distance(int centimetres)
+drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> centimetres)
 {
     const unit_setting units = current_unit_setting();
-    const auto distance = static_cast<float>(centimetres * static_cast<double>(units.factor));
+    if (!centimetres)
+        return {0.0f, units.format, false};
+    const auto distance = static_cast<float>(*centimetres * static_cast<double>(units.factor));
     last_distance = distance;
-    return {distance, units.format};
+    return {distance, units.format, true};
 }
 
 // The brick gets the telegrams of the reading, then the output-state query,
@@ -150,20 +158,22 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
     pass_reading pass;
     const ultrasonic_sensor::riding_exchange length{
         [] { the_motor.ask_output_state_behind(); },
-        [&](int centimetres) {
+        [&](std::optional<int> centimetres) {
             pass.distance = scaled_distance(centimetres);
             pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
             if (pass.stopped)
                 the_motor.stop();
             pass.block_tacho_count = the_motor.take_position();
         }};
-    active_sensor.load()->read_distance(length);
+    int centimetres = 0;
+    active_sensor.load()->fetch_distance(centimetres, length);
     return pass;
 }
 
-void drive_thread::show_distance(std::string text)
+void drive_thread::show_reading(const distance_reading& reading, std::string text)
 {
-    show_in(active_display, std::move(text));
+    if (reading.given)
+        show_in(active_display, std::move(text));
 }
 
 void drive_thread::show_travelled_length(int block_tacho_count)
@@ -193,7 +203,7 @@ void free_run_thread::execute()
         const bool length = share().update_length;
         if (sonar) {
             const pass_reading pass = take_pass_reading(length, false);
-            show_distance(format_readout(pass.distance.value, pass.distance.number_format));
+            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
             if (pass.block_tacho_count)
                 show_travelled_length(*pass.block_tacho_count);
         } else if (length) {
@@ -216,9 +226,10 @@ void sonar_thread::execute()
 
 void sonar_thread::drive_to_the_limit()
 {
-    const float first = take_distance().value;
+    const distance_reading reading = take_distance();
+    const float first = reading.value;
     if (share().update_sonar)
-        show_distance(general_number_text(first, decimal_separator_));
+        show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
     if (limit_reached(first) || terminated())
         return;
@@ -233,9 +244,11 @@ void sonar_thread::drive_to_the_limit()
         // rather than a reply's time on the line later.
         const pass_reading pass = take_pass_reading(share().update_length, true);
         stopped = pass.stopped;
+        if (stopped)
+            share().stops.sent(driven_port());
         at_limit = pass.block_tacho_count ? pass.stopped : limit_reached(pass.distance.value);
         if (share().update_sonar)
-            show_distance(format_readout(pass.distance.value, pass.distance.number_format));
+            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
         if (pass.block_tacho_count)
             show_travelled_length(*pass.block_tacho_count);
     } while (!terminated() && !at_limit && line_up());
@@ -323,9 +336,14 @@ bool drive_runs::terminate_all()
     return terminate_runs_of_kind<drive_thread>();
 }
 
-bool drive_runs::take_stop_owed()
+void drive_runs::stop_driven_motors()
 {
-    return share_->stop_owed.exchange(false);
+    std::lock_guard guard(the_link.lock());
+    const int current = the_motor.port;
+    share_->stops.stop(current);
+    for (const std::weak_ptr<drive_thread>& reference : started_)
+        if (auto run = reference.lock(); run && run->driven_port() >= 0 && run->driven_port() != current)
+            share_->stops.stop(run->driven_port());
 }
 
 void drive_runs::hold_window_changes(bool on)

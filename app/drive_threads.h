@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "owed_stops.h"
+
 class QObject;
 class memo;
 class window_queue;
@@ -33,8 +35,8 @@ struct drive_share {
     std::atomic<bool> update_sonar{false};
     std::atomic<bool> update_length{true};
     std::atomic<int> speed{7};
-    // A run whose line hung up with its motor turning could not send the stop.
-    std::atomic<bool> stop_owed{false};
+    // Every stop the brick is owed, whoever could not send it.
+    owed_stops stops;
 };
 
 class drive_thread {
@@ -50,6 +52,8 @@ public:
     bool terminated() const { return terminate_requested_; }
     // An idle run looks again at what it has to show.
     void wake();
+    // The output port whose motor the run started; -1 before it did.
+    int driven_port() const { return driven_port_; }
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
@@ -64,15 +68,18 @@ protected:
     void idle_wait();
 
     void start_motor();
-    // Stops the motor the run started. On a line that is gone the stop would
-    // go nowhere: after a hang-up it is owed to the next connection instead.
+    // Stops the motor the run started, on the port it started it on. A stop
+    // that fails, or finds its line hung up, is owed to the next connection.
+    // On a line Disconnect closed, Disconnect has sent it.
     void stop_motor();
     // The link still carries telegrams: open, and not hung up. A run ends with it.
     static bool line_up();
-    // A reading with the number format in force when it was scaled.
+    // A reading with the number format in force when it was scaled. One the
+    // sensor never gave is 0, so a run limited by it stops, and is not shown.
     struct distance_reading {
         float value;
         std::string number_format;
+        bool given;
     };
     // Reads the active sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();
@@ -86,8 +93,8 @@ protected:
         bool stopped = false;
     };
     pass_reading take_pass_reading(bool with_length, bool stop_at_limit);
-    // Shows text in the active distance memo.
-    void show_distance(std::string text);
+    // Shows a reading the sensor gave in the active distance memo, as text.
+    void show_reading(const distance_reading& reading, std::string text);
     // Shows the length travelled at that block tacho count in the length memo.
     void show_travelled_length(int block_tacho_count);
     // A newer text for the same memo replaces this one while it still waits.
@@ -95,13 +102,14 @@ protected:
     void show_in(memo* display, std::string text);
 
 private:
-    static distance_reading scaled_distance(int centimetres);
+    static distance_reading scaled_distance(std::optional<int> centimetres);
 
     // Every run of the process: how many still work, and the order they drive in.
     struct registry;
     static registry& runs();
 
     const std::shared_ptr<drive_share> share_;
+    std::atomic<int> driven_port_{-1};
     std::atomic<bool> terminate_requested_{false};
     std::mutex idle_mutex_;
     std::condition_variable idle_wake_;
@@ -158,9 +166,10 @@ public:
     bool terminate_free_runs();
     bool terminate_sonar_runs();
     bool terminate_all();
-    // Whether a run ended on a hung-up line with its motor turning since the
-    // last call; clears it.
-    bool take_stop_owed();
+    // Under the link's lock: stops the motor on the current port and on every
+    // port a run still working drove; a stop that fails is owed.
+    void stop_driven_motors();
+    owed_stops& stops() { return share_->stops; }
     // While held, the runs' changes wait instead of reaching the window.
     void hold_window_changes(bool on);
 

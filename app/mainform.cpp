@@ -215,7 +215,9 @@ void TForm1::open_connection()
         QApplication::beep();
         return;
     }
-    exchanges.run([this] { send_owed_stop(); });
+    // The brick keeps the last output state it got: a motor whose stop never
+    // reached it still turns, and gets its stop now, on the port it was driven on.
+    exchanges.run([this] { drive_runs_->stops().send(); });
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
     const int front = front_port->currentIndex();
@@ -249,33 +251,12 @@ void TForm1::connection_lost()
     QApplication::beep();
 }
 
-// The brick keeps the last output state it got: a motor that a run started
-// before the line hung up still turns, and gets its stop at the next connect,
-// on the port it was driven on. On the click's thread, the UI thread waiting.
-void TForm1::send_owed_stop()
-{
-    if (drive_runs_->take_stop_owed() && stop_owed_port_ < 0)
-        stop_owed_port_ = the_motor.port;
-    if (stop_owed_port_ < 0)
-        return;
-    the_motor.set_port(stop_owed_port_);
-    the_motor.stop();
-    stop_owed_port_ = -1;
-}
-
-// A run asked to end may still be sending: the link's lock held over the stop
-// and the close lets none of its telegrams come between them, and later ones
-// go nowhere.
 void TForm1::go_disconnected(const QString& status)
 {
     click exchanges(*this);
-    const int port = the_motor.port;
     link_watch_->stop();
-    const bool driving = drive_runs_->terminate_all();
-    exchanges.run([driving] { stop_motor_and_close_link(driving); });
-    // A stop sent on a hung-up line went nowhere.
-    if (the_link.lost() && (driving || drive_runs_->take_stop_owed()))
-        stop_owed_port_ = port;
+    stop_runs_and_close_link(exchanges);
+    drive_runs_->stops().line_ended(the_link.lost());
     output->setText(status);
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);
@@ -301,11 +282,10 @@ void TForm1::show_battery(int millivolts)
     battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
 }
 
-// A run may hold the link's lock, which the port change takes.
+// Sends nothing: it waits for the link's lock at most while a run's exchange goes on.
 void TForm1::motor_portChange()
 {
-    const int port = motor_port->currentIndex();
-    click(*this).run([port] { the_motor.set_port(port); });
+    the_motor.set_port(motor_port->currentIndex());
 }
 
 // A sensor's initialise is three readings: a silent brick costs one missing reply's wait.

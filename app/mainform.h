@@ -141,8 +141,6 @@ private:
     void connection_lost();
     // Disconnect's steps, ending with status in the status memo.
     void go_disconnected(const QString& status);
-    // A stop that a hang-up kept from the brick goes out now.
-    void send_owed_stop();
     // Looks for a hang-up of the line while connected, without sending anything.
     void watch_link();
     // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.
@@ -150,8 +148,7 @@ private:
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
-    // Sends the motor's stop when a run was driving, then closes the link; on the click's thread.
-    static void stop_motor_and_close_link(bool driving);
+    void stop_runs_and_close_link(click& exchanges);
     bool connected() const;
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
@@ -163,9 +160,6 @@ private:
     QTimer* link_watch_ = nullptr;
     // Sonar-limited runs started whose end the window has not yet applied.
     int sonar_runs_holding_ = 0;
-    // The motor port a run drove when the line hung up, so its stop never
-    // reached the brick; -1 when no stop is owed.
-    int stop_owed_port_ = -1;
     // Clicks whose exchanges are under way, and a close that waits for their end.
     int clicks_under_way_ = 0;
     bool close_after_click_ = false;

@@ -120,7 +120,7 @@ void TForm1::revMouseUp(Qt::MouseButton)
 void TForm1::stopClick()
 {
     if (!drive_runs_->terminate_sonar_runs())
-        click(*this).run([] { the_motor.stop(); });
+        click(*this).run([this] { drive_runs_->stops().stop_current(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -129,10 +129,15 @@ void TForm1::FormClose()
     drive_runs_->terminate_all();
 }
 
-void TForm1::stop_motor_and_close_link(bool driving)
+// A run asked to end may still be sending: holding the link over the stop and
+// the close lets none of its telegrams come between them, and later ones go nowhere.
+void TForm1::stop_runs_and_close_link(click& exchanges)
 {
-    std::lock_guard guard(the_link.lock());
-    if (driving)
-        the_motor.stop();
-    the_link.close();
+    const bool driving = drive_runs_->terminate_all();
+    exchanges.run([this, driving] {
+        std::lock_guard guard(the_link.lock());
+        if (driving)
+            drive_runs_->stop_driven_motors();
+        the_link.close();
+    });
 }

@@ -13,13 +13,25 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <optional>
+
 namespace {
 
-void show_distance(int reading, memo* display)
+// None when the sensor gave no reading.
+std::optional<int> given_distance(ultrasonic_sensor& sensor)
 {
+    int centimetres = 0;
+    return sensor.fetch_distance(centimetres) ? std::optional<int>(centimetres) : std::nullopt;
+}
+
+// A reading the sensor never gave leaves the memo as it was.
+void show_distance(std::optional<int> reading, memo* display)
+{
+    if (!reading)
+        return;
     const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
-    display->setText(QString::fromStdString(format_readout(reading * static_cast<double>(units.factor), units.format)));
+    display->setText(QString::fromStdString(format_readout(*reading * static_cast<double>(units.factor), units.format)));
 }
 
 // Writes the limit in the new unit; false, after the error display, when the
@@ -40,12 +52,12 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    show_distance(click(*this).run([] { return front_sensor.read_distance(); }), distance_front);
+    show_distance(click(*this).run([] { return given_distance(front_sensor); }), distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
-    show_distance(click(*this).run([] { return back_sensor.read_distance(); }), distance_back);
+    show_distance(click(*this).run([] { return given_distance(back_sensor); }), distance_back);
 }
 
 void TForm1::get_lengthClick()

@@ -18,8 +18,11 @@ constexpr int ls_read_count = 24;
 // A bus message holds at most 16 data bytes.
 constexpr int largest_ls_write = 16;
 // A sensor that answers busy for good must not hold a reading (or a run
-// waiting for it) without end.
-constexpr auto busy_polling_bound = std::chrono::seconds(1);
+// waiting for it) without end. It costs what a missing reply costs, and the
+// rest of the click or pass gives up as after one, so a connect (a battery
+// query, its 80 ms pause and six readings) holds the window about 0.6 s
+// however the sensor behaves, inside the second a click may take.
+constexpr auto busy_polling_bound = serial_link::reply_start_timeout;
 
 unsigned char byte_of(int value)
 {
@@ -103,8 +106,10 @@ bool lowspeed_sensor::wait_until_ready()
         const bus_state state = poll_status();
         if (state != bus_state::busy)
             return state == bus_state::ready;
-        if (std::chrono::steady_clock::now() - start >= busy_polling_bound)
+        if (std::chrono::steady_clock::now() - start >= busy_polling_bound) {
+            link->heard_silence_on_this_thread();
             return false;
+        }
     }
 }
 

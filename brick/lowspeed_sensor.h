@@ -27,7 +27,8 @@ protected:
     enum class bus_state { ready, busy, silent };
     bus_state poll_status();
     // Polls the status until it answers not busy; false when the brick fell
-    // silent or the time bound ran out.
+    // silent or the time bound ran out, which counts as silence for the
+    // thread's give_up_when_silent scopes.
     bool wait_until_ready();
     // ls_read in two halves under the link's lock, so that another telegram
     // can go out between them; and whether its reply came whole up to size.

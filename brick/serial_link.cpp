@@ -138,6 +138,8 @@ unsigned char* serial_link::read_whole_reply(int count, const frame_start* start
     note_reply_in(received);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
+    if (reply_whole_)
+        ++whole_replies_;
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the scope.
     if (status == io_status::ok && !reply_whole_)

@@ -65,6 +65,10 @@ public:
     // Whether the last read was a read_reply that got the whole frame its
     // length announced. Read it under the lock, with the reply.
     bool reply_was_whole() const { return reply_whole_; }
+    // How many whole replies the link has read since the process began. The
+    // brick carries out telegrams in order, so a whole reply to a telegram
+    // written after another proves that the other reached it.
+    std::uint64_t whole_replies() const { return whole_replies_; }
     // Drops input a late reply left waiting, so it cannot shift the next reply.
     void discard_input();
 
@@ -89,6 +93,9 @@ public:
         give_up_when_silent* outer_;
         bool silent_ = false;
     };
+    // This thread's scopes on this link give up on the rest of their replies,
+    // as after a missing one: for a device that waited out its own bound.
+    void heard_silence_on_this_thread();
 
 private:
     std::uint32_t begin_read(int count);
@@ -99,7 +106,6 @@ private:
                                             std::chrono::steady_clock::time_point until, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
-    void heard_silence_on_this_thread();
     // What the line carried: a telegram out, or bytes of a reply in.
     void note_telegram_out();
     void note_reply_in(std::uint32_t received);
@@ -109,6 +115,7 @@ private:
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
+    std::atomic<std::uint64_t> whole_replies_{0};
     // When the line last carried anything; the distant past at open, so the
     // first exchange counts as after a quiet line.
     std::chrono::steady_clock::time_point last_traffic_{};

@@ -68,10 +68,16 @@ int ultrasonic_sensor::read_register(int reg)
 // run limited by it stops rather than driving on without a distance.
 int ultrasonic_sensor::read_distance()
 {
-    return read_distance({});
+    int centimetres = 0;
+    return fetch_distance(centimetres) ? centimetres : 0;
 }
 
-int ultrasonic_sensor::read_distance(const riding_exchange& behind)
+bool ultrasonic_sensor::fetch_distance(int& centimetres)
+{
+    return fetch_distance(centimetres, {});
+}
+
+bool ultrasonic_sensor::fetch_distance(int& centimetres, const riding_exchange& behind)
 {
     command(command_single_measurement);
     const bool selected = wait_until_ready() && select_register(register_distance);
@@ -85,15 +91,11 @@ int ultrasonic_sensor::read_distance(const riding_exchange& behind)
         link->discard_input();
         behind.send();
     }
-    const int distance = read ? scaled(raw) : 0;
+    if (read)
+        centimetres = static_cast<int>((raw + offset) * scale);
     if (behind.take)
-        behind.take(distance);
-    return distance;
-}
-
-int ultrasonic_sensor::scaled(int raw) const
-{
-    return static_cast<int>((raw + offset) * scale);
+        behind.take(read ? std::optional<int>(centimetres) : std::nullopt);
+    return read;
 }
 
 int ultrasonic_sensor::initialise()

@@ -4,6 +4,7 @@
 #include "lowspeed_sensor.h"
 
 #include <functional>
+#include <optional>
 
 class ultrasonic_sensor : public lowspeed_sensor {
 public:
@@ -23,20 +24,23 @@ public:
     // Centimetres; 0 when no whole reply came or the sensor stayed busy past
     // the polling bound, so a run limited by it stops.
     int read_distance();
+    // The same reading; false, with centimetres untouched, when the sensor
+    // gave none (no whole reply, or busy past the bound).
+    bool fetch_distance(int& centimetres);
     int initialise();
 
     // An exchange that rides on a reading's last one: send() goes out right
     // behind the low-speed read telegram, before that reply is read, and
-    // take() gets the reading as soon as it is known, the link's lock held
-    // from the read telegram on. The brick gets the same telegrams in the same
-    // order as from the reading and then the exchange; only the waiting
-    // overlaps. A reading that ends before its read telegram sends the rider
-    // at its end, as a telegram of its own.
+    // take() gets the reading as soon as it is known (none when the sensor
+    // gave none), the link's lock held from the read telegram on. The brick
+    // gets the same telegrams in the same order as from the reading and then
+    // the exchange; only the waiting overlaps. A reading that ends before its
+    // read telegram sends the rider at its end, as a telegram of its own.
     struct riding_exchange {
         std::function<void()> send;
-        std::function<void(int centimetres)> take;
+        std::function<void(std::optional<int> centimetres)> take;
     };
-    int read_distance(const riding_exchange& behind);
+    bool fetch_distance(int& centimetres, const riding_exchange& behind);
 
 private:
     // The register's byte in value; false when the sensor stayed busy too
@@ -47,5 +51,4 @@ private:
     // Under the link's lock: the low-speed read and its byte, behind() sent
     // right after the read telegram.
     bool read_selected(int& value, const std::function<void()>& behind);
-    int scaled(int raw) const;
 };

@@ -2,6 +2,8 @@
 // Bluetooth serial modules and USB serial adapters.
 #include "link_presets.h"
 
+#include "sim_brick.h"
+
 const std::vector<link_preset>& link_presets()
 {
     static const std::vector<link_preset> presets = {
@@ -33,6 +35,12 @@ void apply_link_preset(const link_preset& preset, sim_options& options)
 {
     options.line_rate_baud = preset.line_rate_baud;
     options.link = preset.link;
+}
+
+void apply_link_preset(const link_preset& preset, sim_brick& brick)
+{
+    brick.set_line_rate(preset.line_rate_baud);
+    brick.set_link(preset.link);
 }
 
 const link_preset* matching_link_preset(const sim_options& options)

@@ -4,6 +4,8 @@
 
 #include "sim_options.h"
 
+class sim_brick;
+
 #include <string_view>
 #include <vector>
 
@@ -18,5 +20,7 @@ const std::vector<link_preset>& link_presets();
 // nullptr when no preset has that name.
 const link_preset* find_link_preset(std::string_view name);
 void apply_link_preset(const link_preset& preset, sim_options& options);
+// The same on a brick that serves, e.g. in sim_server::change().
+void apply_link_preset(const link_preset& preset, sim_brick& brick);
 // The preset whose settings these are; nullptr when a knob differs from every preset.
 const link_preset* matching_link_preset(const sim_options& options);

@@ -63,23 +63,28 @@ link_controls::link_controls(sender send, QWidget* parent) : QWidget(parent), se
                             "As a USB adapter: replies reach the PC in chunks, one every this many milliseconds.");
     latency_timer_->setSpecialValueText("off");
 
-    // Two columns of label and control: it fits a low strip.
+    // Three columns, each name over its control: narrow enough to leave the
+    // log its width in a low strip.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
-    grid->setVerticalSpacing(2);
-    const std::pair<const char*, QWidget*> cells[] = {
-        {"Lin&k:", preset_},          {"&Line rate:", line_rate_}, {"&Turnaround:", turnaround_},
-        {"&Jitter:", jitter_},        {"&Sleep after:", sleep_after_}, {"&Wake:", wake_},
-        {"Latency &timer:", latency_timer_}};
-    int at = 0;
-    for (const auto& [text, control] : cells) {
-        auto* label = new QLabel(text);
-        label->setBuddy(control);
-        grid->addWidget(label, at / 2, at % 2 * 2);
-        grid->addWidget(control, at / 2, at % 2 * 2 + 1);
-        ++at;
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(6);
+    const struct {
+        const char* text;
+        QWidget* control;
+        int row, column;
+    } cells[] = {
+        {"Lin&k", preset_, 0, 0},       {"&Line rate", line_rate_, 0, 1}, {"Latency &timer", latency_timer_, 0, 2},
+        {"&Turnaround", turnaround_, 1, 0}, {"&Jitter", jitter_, 1, 1},
+        {"&Sleep after", sleep_after_, 2, 0}, {"&Wake", wake_, 2, 1},
+    };
+    for (const auto& c : cells) {
+        auto* label = new QLabel(c.text);
+        label->setBuddy(c.control);
+        grid->addWidget(label, 2 * c.row, c.column);
+        grid->addWidget(c.control, 2 * c.row + 1, c.column);
     }
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(6, 1);
 
     connect(preset_, &QComboBox::activated, this, &link_controls::choose_preset);
     connect(line_rate_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -100,15 +105,10 @@ void link_controls::choose_preset(int index)
     const link_preset* p = find_link_preset(preset_->itemData(index).toString().toStdString());
     if (!p)
         return; // "own": the knobs stay as they are
-    const int baud = p->line_rate_baud;
-    const sim_link l = p->link;
-    send_([baud, l](sim_brick& b) {
-        b.set_line_rate(baud);
-        b.set_link(l);
-    });
+    send_([p](sim_brick& b) { apply_link_preset(*p, b); });
     // At once, so a knob turned before the brick shows the preset starts from it.
-    show_quietly(line_rate_, [&](auto*) { choose_line_rate(baud); });
-    show_knobs(l);
+    show_quietly(line_rate_, [&](auto*) { choose_line_rate(p->line_rate_baud); });
+    show_knobs(p->link);
 }
 
 sim_link link_controls::link_shown() const

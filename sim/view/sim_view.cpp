@@ -80,10 +80,8 @@ sim_view::sim_view(sim_server& server, QWidget* parent)
     panes->setStretchFactor(0, 5);
     panes->setStretchFactor(1, 4);
     panes->setStretchFactor(2, 0);
-    // The controls take what they need; the world and the log share the rest.
-    const int controls_width = controls_->sizeHint().width() + 4;
-    controls_area->setMinimumWidth(controls_width);
-    panes->setSizes({5500, 3300, controls_width});
+    controls_area->setMinimumWidth(controls_->sizeHint().width() + 4);
+    panes_ = panes;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(panes);
@@ -112,7 +110,22 @@ void sim_view::resizeEvent(QResizeEvent* e)
     world_panes_->setOrientation(low ? Qt::Horizontal : Qt::Vertical);
     const int track = std::clamp(height() * 2 / 5, 76, 200);
     world_panes_->setSizes(low ? QList<int>{1, 1} : QList<int>{track, std::max(height() - track, 1)});
+    // The controls take what they need and the log what its meanings need,
+    // as long as the world keeps most of what is left; it takes the rest.
+    const int controls = panes_->widget(2)->minimumWidth();
+    const int log = log_width();
+    const int rest = std::max(width() - controls - 12, 2);
+    const int log_given = std::min(log, rest * 11 / 20);
+    panes_->setSizes({rest - log_given, log_given, controls});
     QWidget::resizeEvent(e);
+}
+
+int sim_view::log_width() const
+{
+    int w = 2 * log_table_->frameWidth() + log_table_->verticalScrollBar()->sizeHint().width() + 4;
+    for (int column : {telegram_log::time_column, telegram_log::direction_column, telegram_log::meaning_column})
+        w += log_table_->columnWidth(column);
+    return w;
 }
 
 void sim_view::take_exchanges()
@@ -132,7 +145,7 @@ void sim_view::show_log()
 {
     QScrollBar* scroll = log_table_->verticalScrollBar();
     const bool at_end = scroll->value() == scroll->maximum();
-    log_->add_done();
+    log_->add_done(sim_exchange::clock::now());
     if (at_end)
         log_table_->scrollToBottom();
 }

@@ -47,6 +47,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // What the log needs to show its times, directions and meanings whole.
+    int log_width() const;
     void take_exchanges();
     void show_log();
 
@@ -54,6 +56,7 @@ private:
     sim_snapshot::clock::time_point chart_shown_{}, log_shown_{}, controls_shown_{};
     QTimer frames_;
     QSplitter* world_panes_;
+    QSplitter* panes_ = nullptr;
     track_view* track_;
     strip_chart* chart_;
     telegram_log* log_;

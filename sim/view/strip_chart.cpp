@@ -174,6 +174,11 @@ void strip_chart::paint_distances(QPainter& p, const panel& band) const
         p.setPen(QPen(colour, 1.6));
         p.drawPolyline(line);
         paint_readings(p, band, front, colour);
+    }
+    // The names over every line, so no line runs through one.
+    for (bool front : {true, false}) {
+        const QColor colour = front ? view_colours::front() : view_colours::back();
+        paint_newest_reading(p, band, front, colour);
         if (samples_.empty())
             continue;
         const double cm = front ? samples_.back().front_cm : samples_.back().back_cm;
@@ -195,16 +200,23 @@ void strip_chart::paint_readings(QPainter& p, const panel& band, bool front, con
     for (const point& r : points)
         p.drawEllipse(QPointF(x_of(r.at), band.y_of(r.value)), 2.6, 2.6);
     p.setBrush(Qt::NoBrush);
+}
+
+void strip_chart::paint_newest_reading(QPainter& p, const panel& band, bool front, const QColor& colour) const
+{
+    const std::deque<point>& points = readings(front);
     if (points.empty())
         return;
-    // The newest dot says what it is.
+    // The newest dot says what it is, on a light ground so the lines under it do not hide it.
     const QFontMetricsF m(font());
     const QString text = QString("read %1").arg(points.back().value);
     const double x = x_of(points.back().at) - m.horizontalAdvance(text) - 4;
     const double y = band.y_of(points.back().value) + (front ? -4 : m.ascent() + 2);
+    const QPointF at(std::max(x, band.area.left()), std::clamp(y, band.area.top() + m.ascent(), band.area.bottom()));
+    p.fillRect(QRectF(at.x() - 1, at.y() - m.ascent(), m.horizontalAdvance(text) + 2, m.height()),
+               QColor(255, 255, 255, 210));
     p.setPen(colour.darker(130));
-    p.drawText(QPointF(std::max(x, band.area.left()), std::clamp(y, band.area.top() + m.ascent(), band.area.bottom())),
-               text);
+    p.drawText(at, text);
 }
 
 void strip_chart::paint_power(QPainter& p, const panel& band) const

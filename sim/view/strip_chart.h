@@ -54,6 +54,7 @@ private:
     void paint_time_axis(QPainter& p, double bottom) const;
     void paint_distances(QPainter& p, const panel& band) const;
     void paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const;
+    void paint_newest_reading(QPainter& p, const panel& band, bool front, const QColor& colour) const;
     void paint_power(QPainter& p, const panel& band) const;
 
     std::deque<sample> samples_;

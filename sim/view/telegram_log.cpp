@@ -1,4 +1,7 @@
-// Log rows are made once, when the exchange comes, so showing them costs nothing more.
+// Log rows are made once, when the exchange comes, so showing them costs
+// nothing more. The server tells of an exchange when its telegram arrives,
+// before its reply leaves, and a telegram sent right behind another arrives
+// before the first one's reply has left: the rows are put in time order.
 #include "telegram_log.h"
 
 #include "sim_codes.h"
@@ -6,6 +9,8 @@
 
 #include <QBrush>
 #include <QColor>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,31 +34,66 @@ telegram_log::telegram_log(sim_exchange::clock::time_point started, QObject* par
 {
 }
 
-void telegram_log::add(const sim_exchange& e)
+namespace {
+
+template <class Rows>
+auto after_its_time(Rows& rows, sim_exchange::clock::time_point at)
 {
-    waiting_.push_back({{seconds_since(started_, e.received), "→ brick",
-                         QString::fromStdString(telegram_meaning::of_telegram(e.telegram)),
-                         hex_of(e.telegram, e.telegram.size())},
-                        true});
-    if (!e.reply.empty())
-        waiting_.push_back({{seconds_since(started_, e.replied), "← brick",
-                             QString::fromStdString(telegram_meaning::of_reply(e)), hex_of(e.sent, e.sent_count)},
-                            false});
+    return std::upper_bound(rows.begin(), rows.end(), at, [](auto t, const auto& r) { return t < r.at; });
 }
 
-void telegram_log::add_done()
-{
-    if (waiting_.empty())
-        return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(waiting_.size()) - 1);
-    for (const row& r : waiting_)
-        telegrams_ += r.telegram;
-    rows_.insert(rows_.end(), waiting_.begin(), waiting_.end());
-    endInsertRows();
-    waiting_.clear();
+} // namespace
 
-    // The oldest telegrams go with their replies.
+void telegram_log::add(const sim_exchange& e)
+{
+    const auto wait = [this](row r) { waiting_.insert(after_its_time(waiting_, r.at), std::move(r)); };
+    wait({e.received,
+          {seconds_since(started_, e.received), "→ brick",
+           QString::fromStdString(telegram_meaning::of_telegram(e.telegram)), hex_of(e.telegram, e.telegram.size())},
+          true});
+    if (!e.reply.empty())
+        wait({e.replied,
+              {seconds_since(started_, e.replied), "← brick", QString::fromStdString(telegram_meaning::of_reply(e)),
+               hex_of(e.sent, e.sent_count)},
+              false});
+}
+
+void telegram_log::show(const row& r)
+{
+    const auto at = after_its_time(rows_, r.at);
+    const int index = static_cast<int>(at - rows_.begin());
+    beginInsertRows({}, index, index);
+    rows_.insert(at, r);
+    endInsertRows();
+    telegrams_ += r.telegram;
+}
+
+void telegram_log::add_done(sim_exchange::clock::time_point now)
+{
+    std::size_t due = 0;
+    while (due < waiting_.size() && waiting_[due].at <= now)
+        ++due;
+    if (due == 0)
+        return;
+    if (rows_.empty() || rows_.back().at <= waiting_.front().at) {
+        // The usual case: all of them after the last row shown, in one go.
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows({}, first, first + static_cast<int>(due) - 1);
+        for (std::size_t i = 0; i < due; ++i)
+            telegrams_ += waiting_[i].telegram;
+        rows_.insert(rows_.end(), waiting_.begin(), waiting_.begin() + static_cast<long>(due));
+        endInsertRows();
+    } else {
+        for (std::size_t i = 0; i < due; ++i)
+            show(waiting_[i]);
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<long>(due));
+    drop_oldest();
+}
+
+void telegram_log::drop_oldest()
+{
+    // The oldest telegrams go, and the replies at the top that answered them.
     std::size_t drop = 0;
     for (; telegrams_ > telegrams_kept; --telegrams_) {
         ++drop;

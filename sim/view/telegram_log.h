@@ -1,6 +1,8 @@
 // The telegram log: the last 200 telegrams and their replies, each as a row
 // with its time, its direction, its meaning in words and its bytes in hex.
-// A table model, so a standard view (and a screen reader) shows every cell.
+// A telegram is stamped when it has arrived, a reply when it has left the
+// brick, and the rows stand in the order of their times. A table model, so a
+// standard view (and a screen reader) shows every cell.
 #pragma once
 
 #include "sim_exchange.h"
@@ -21,8 +23,9 @@ public:
 
     // Adds the rows of one exchange, held until add_done().
     void add(const sim_exchange& e);
-    // Shows what add() collected, dropping the oldest beyond telegrams_kept.
-    void add_done();
+    // Shows what add() collected up to now, in time order, dropping the
+    // oldest beyond telegrams_kept. A reply that has not left by now waits.
+    void add_done(sim_exchange::clock::time_point now);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,12 +34,16 @@ public:
 
 private:
     struct row {
+        sim_exchange::clock::time_point at;
         QString cells[columns];
-        bool telegram; // else the reply to the telegram above
+        bool telegram; // else a reply
     };
+    // Puts r among the rows shown, after every row of its time or earlier.
+    void show(const row& r);
+    void drop_oldest();
 
     sim_exchange::clock::time_point started_;
     std::deque<row> rows_;
-    std::deque<row> waiting_;
+    std::deque<row> waiting_; // in time order
     int telegrams_ = 0;
 };

@@ -47,7 +47,8 @@ auto painted(const sim_snapshot& s)
     };
     return std::tuple(s.model_at_cm, s.front_wall_at_cm, s.back_wall_at_cm, beam(s.front_reading), beam(s.back_reading),
                       s.motor.power, s.motor.run_state, s.motor.block_tacho_count, s.motor_degrees,
-                      s.options.motor_port, s.options.battery_mv, s.line_up);
+                      s.options.motor_port, s.options.battery_mv, s.line_up, s.wall_touched, s.stalled,
+                      s.collisions);
 }
 
 } // namespace
@@ -182,7 +183,8 @@ double track_view::text_rows_height() const
 {
     // One row when the motor's text fits the width, else two.
     const QFontMetricsF m(font());
-    const bool one_row = m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV")
+    const bool one_row =
+        m.horizontalAdvance("motor A: power -100, ramping down, block count -123456 · battery 32767 mV · 99 crashes")
         <= width() - 8;
     return m.height() * (one_row ? 1 : 2) + 2;
 }
@@ -207,8 +209,13 @@ void track_view::paint_walls(QPainter& p, double floor_y) const
     p.setPen(QPen(view_colours::wall(), 2));
     p.drawLine(QPointF(back, floor_y), QPointF(front, floor_y));
     p.setPen(Qt::NoPen);
-    p.setBrush(view_colours::wall());
+    // The wall the model has run into and pushes against stands out.
+    const auto colour = [this](int side) {
+        return world_.stalled && world_.wall_touched == side ? view_colours::trouble() : view_colours::wall();
+    };
+    p.setBrush(colour(1));
     p.drawRect(QRectF(front, top, wall_px, floor_y - top));
+    p.setBrush(colour(-1));
     p.drawRect(QRectF(back - wall_px, top, wall_px, floor_y - top));
 
     // Each wall is named on the bottom row, at its own end of the track.
@@ -296,17 +303,38 @@ void track_view::paint_model(QPainter& p, double floor_y) const
     p.drawRect(QRectF(left + length - 4, sensor_y - sensor_h / 2, 4, sensor_h));
     p.setBrush(view_colours::back());
     p.drawRect(QRectF(left, sensor_y - sensor_h / 2, 4, sensor_h));
+    if (world_.stalled)
+        paint_crash(p, world_.wall_touched > 0 ? x_front_sensor() : x_back_sensor(), sensor_y, body_h);
+}
+
+void track_view::paint_crash(QPainter& p, double x, double y, double size) const
+{
+    // A star where the model meets the wall it pushes against.
+    QPolygonF star;
+    for (int i = 0; i < 16; ++i) {
+        const double r = (i % 2 ? 0.3 : 0.75) * size;
+        const double a = i * 3.14159265358979 / 8;
+        star << QPointF(x + r * std::cos(a), y + r * std::sin(a));
+    }
+    p.setPen(QPen(view_colours::trouble().darker(120), 1));
+    p.setBrush(QColor(255, 200, 40));
+    p.drawPolygon(star);
 }
 
 void track_view::paint_texts(QPainter& p) const
 {
     const sim_motor::output_state& motor = world_.motor;
+    const QString state = run_state_text(motor.run_state)
+        + (world_.stalled ? " (stalled)" : "");
     const QString motor_text = QString("motor %1: power %2, %3, block count %4 · battery %5 mV")
                                    .arg(QChar('A' + std::clamp(world_.options.motor_port, 0, 2)))
                                    .arg(motor.power)
-                                   .arg(run_state_text(motor.run_state))
+                                   .arg(state)
                                    .arg(motor.block_tacho_count)
-                                   .arg(world_.options.battery_mv);
+                                   .arg(world_.options.battery_mv)
+        + (world_.collisions == 0   ? QString()
+               : world_.collisions == 1 ? QString(" · 1 crash")
+                                        : QString(" · %1 crashes").arg(world_.collisions));
     p.setPen(QColor(30, 30, 36));
     p.drawText(QRectF(4, 1, width() - 8, text_rows_height()), Qt::TextWordWrap, motor_text);
     if (!world_.line_up) {

@@ -63,6 +63,7 @@ private:
     void paint_walls(QPainter& p, double floor_y) const;
     void paint_beams(QPainter& p, double sensor_y) const;
     void paint_model(QPainter& p, double floor_y) const;
+    void paint_crash(QPainter& p, double x, double y, double size) const;
     void paint_texts(QPainter& p) const;
     void paint_scale(QPainter& p) const;
 

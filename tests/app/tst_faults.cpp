@@ -143,8 +143,10 @@ void tst_faults::fault_during_a_run()
     QVERIFY(!motor.isEmpty());
     QCOMPARE(motor.last(), QStringLiteral("stop"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
-    if (sonar)
-        QCOMPARE(form.distance_front->text(), QStringLiteral("0"));
+    // The distance the brick last gave stays; none it never gave is shown. A
+    // free run may meet the fault at its first reading.
+    const QString distance = form.distance_front->text();
+    QVERIFY2(distance == QLatin1String("100") || (!sonar && distance == QLatin1String("-")), qPrintable(distance));
 
     clear_faults(fixture.brick());
     QTest::qWait(late_reply_ms);

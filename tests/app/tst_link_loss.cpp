@@ -23,6 +23,10 @@ class tst_link_loss : public QObject {
 private slots:
     void brick_goes_away_or_falls_silent_data();
     void brick_goes_away_or_falls_silent();
+    void owed_stop_reaches_the_brick_data();
+    void owed_stop_reaches_the_brick();
+    void busy_sensor_holds_no_click_data();
+    void busy_sensor_holds_no_click();
 };
 
 namespace {
@@ -156,6 +160,37 @@ void cut_after(window_fixture& fixture, int answered, int bytes)
     });
 }
 
+// The run telegram of power 70 on port A, as a brick that an earlier session
+// left driving got it.
+const sim_brick::bytes run_70_on_a{0x0D, 0x00, 0x80, 0x04, 0x00, 0x46, 0x07, 0x01, 0x64, 0x20, 0, 0, 0, 0, 0};
+
+// A held free run that sends nothing while held (both Update boxes
+// unchecked), so that only its release meets the line.
+void holding_a_quiet_free_run(window_fixture& f)
+{
+    QVERIFY(connect_for_a_run(f, {.update_length = false}));
+    QVERIFY(press_until_driving(f, f.form().fwd, false, run_timeout_ms));
+}
+
+// The line hangs up and the release follows before the window's next look at it.
+void released_on_a_hung_up_line(window_fixture& f)
+{
+    holding_a_quiet_free_run(f);
+    hang_up(f);
+    QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+}
+
+// Steps with each run of one repeated step told once: busy polling asks as
+// often as the time allows.
+QStringList without_repeats(const QStringList& steps)
+{
+    QStringList once;
+    for (const QString& step : steps)
+        if (once.isEmpty() || once.last() != step)
+            once << step;
+    return once;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(fault_play)
@@ -203,8 +238,8 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
         << connection_lost << false << QStringList{"battery"} << "-" << "-";
 
     // A brick that stops answering but still carries out telegrams: the
-    // window stays connected, a missing distance reads 0 and stops a
-    // sonar-limited run, the length keeps its last good value.
+    // window stays connected, a missing distance counts as 0 and stops a
+    // sonar-limited run, and every readout keeps the last value the brick gave.
     QTest::newRow("replies stop during a free run")
         << fault_play([free_run](window_fixture& f) {
                driving(f, free_run);
@@ -212,13 +247,13 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
                QTest::qWait(held_in_silence_ms);
                QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
            })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     QTest::newRow("replies stop during a sonar-limited run")
         << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_silent(true); })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     QTest::newRow("replies cut short during a sonar-limited run")
         << fault_play([sonar_run](window_fixture& f) { driving(f, sonar_run); f.brick().set_cut_replies(5); })
-        << connection_ok << true << driven_and_stopped << "0" << "10";
+        << connection_ok << true << driven_and_stopped << "100" << "10";
     // Every telegram of the connect still goes out, in its order; none waits
     // for a reply once one has not come.
     QTest::newRow("replies stop after the battery reply of a connect")
@@ -256,7 +291,7 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
                QTest::qWait(operator_pause_ms);
                f.click(f.form().get_length);
            })
-        << connection_ok << false << QStringList{"length", "measure 00", "status 00", "length"} << "0" << "10";
+        << connection_ok << false << QStringList{"length", "measure 00", "status 00", "length"} << "-" << "10";
 }
 
 void tst_link_loss::brick_goes_away_or_falls_silent()
@@ -293,6 +328,133 @@ void tst_link_loss::brick_goes_away_or_falls_silent()
         clear_faults(fixture.brick());
         check_readouts_follow_the_brick(fixture);
     }
+}
+
+// A stop that never reached the brick stays owed, across any number of losses
+// and connects, until a stop write to that brick succeeds: the first connect
+// that gets the stop out leaves the motor still.
+void tst_link_loss::owed_stop_reaches_the_brick_data()
+{
+    QTest::addColumn<fault_play>("play");
+    // Connects that find the brick and lose the line right after its battery reply.
+    QTest::addColumn<int>("connects_lost_after_battery");
+
+    QTest::newRow("free run with nothing to show, released on a line that hung up")
+        << fault_play(released_on_a_hung_up_line) << 0;
+    QTest::newRow("the owed stop's own write fails: the line drops after the battery reply")
+        << fault_play(released_on_a_hung_up_line) << 1;
+    QTest::newRow("the owed stop's write fails at two connects in turn")
+        << fault_play(released_on_a_hung_up_line) << 2;
+    // The list taking the focus ends the press: its stop is written just as the
+    // line hangs up, and dies in the line's buffer.
+    QTest::newRow("a stop written just before the hang-up, then the motor list moved to B")
+        << fault_play([](window_fixture& f) {
+               holding_a_quiet_free_run(f);
+               f.form().motor_port->setFocus();
+               QTest::keyClick(f.form().motor_port, Qt::Key_Down);
+               hang_up(f);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << 1;
+    QTest::newRow("Stop on a line that hung up, a motor left turning")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().handle(run_70_on_a);
+               hang_up(f);
+               f.click(f.form().stop);
+           })
+        << 1;
+    QTest::newRow("Disconnect on a line that hung up during a free run")
+        << fault_play([](window_fixture& f) {
+               holding_a_quiet_free_run(f);
+               hang_up(f);
+               f.click(f.form().button_con);
+               QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
+           })
+        << 1;
+}
+
+void tst_link_loss::owed_stop_reaches_the_brick()
+{
+    QFETCH(fault_play, play);
+    QFETCH(int, connects_lost_after_battery);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    sim_brick& brick = fixture.brick();
+
+    play(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.fwd->isEnabled(), run_timeout_ms);
+    QCOMPARE(brick.motor_power(0), 70);
+
+    for (int lost = 0; lost < connects_lost_after_battery; ++lost) {
+        fixture.server().come_back();
+        brick.set_hangup_after(brick.telegram_count() + 1);
+        fixture.clear_telegrams();
+        fixture.click_connect();
+        QTRY_COMPARE_WITH_TIMEOUT(form.output->text(), connection_lost, run_timeout_ms);
+        QCOMPARE(every_step(fixture.telegrams()), QStringList{"battery"});
+        QCOMPARE(brick.motor_power(0), 70);
+    }
+
+    fixture.server().come_back();
+    fixture.clear_telegrams();
+    fixture.click_connect();
+    check_connected(form);
+    QCOMPARE(every_step(fixture.telegrams()).mid(0, 3), (QStringList{"battery", "stop", "mode 01"}));
+    QCOMPARE(brick.motor_power(0), 0);
+}
+
+// A sensor that answers busy for good costs a click what a missing reply
+// costs, once: the rest of the click's replies are given up on, and the
+// window never pauses for a second.
+void tst_link_loss::busy_sensor_holds_no_click_data()
+{
+    QTest::addColumn<fault_play>("play");
+    QTest::addColumn<QStringList>("telegrams");
+
+    QTest::newRow("Connect")
+        << fault_play([](window_fixture& f) {
+               f.brick().set_stay_busy(true);
+               f.clear_telegrams();
+               f.click_connect();
+           })
+        << QStringList{"battery"} + silent_initialise("01") + silent_initialise("00") + QStringList{"tone"};
+    QTest::newRow("a sensor port change")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().set_stay_busy(true);
+               f.form().back_port->setFocus();
+               QTest::keyClick(f.form().back_port, Qt::Key_Home);
+           })
+        << silent_initialise("00");
+    QTest::newRow("the front Update button")
+        << fault_play([](window_fixture& f) {
+               connected(f, QStringLiteral("0"));
+               f.brick().set_stay_busy(true);
+               f.click(f.form().get_distance_front);
+           })
+        << QStringList{"measure 00", "status 00"};
+}
+
+void tst_link_loss::busy_sensor_holds_no_click()
+{
+    QFETCH(fault_play, play);
+    QFETCH(QStringList, telegrams);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    ui_watch watch(form.battery_level);
+
+    play(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(operator_pause_ms);
+    const QString stall = watch.stall(1000);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+    check_connected(form);
+    QCOMPARE(without_repeats(every_step(fixture.telegrams())), telegrams);
 }
 
 QTEST_MAIN(tst_link_loss)

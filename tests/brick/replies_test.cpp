@@ -65,8 +65,9 @@ int riding(serial_link* l, bool want_count)
     drive_motor m(0, l);
     m.position();
     int count = 0;
-    const int distance = ultrasonic_sensor(0, l).read_distance(
-        {[&] { m.ask_output_state_behind(); }, [&](int) { count = m.take_position(); }});
+    int distance = 0;
+    ultrasonic_sensor(0, l).fetch_distance(
+        distance, {[&] { m.ask_output_state_behind(); }, [&](std::optional<int>) { count = m.take_position(); }});
     return want_count ? count : distance;
 }
 

@@ -126,9 +126,10 @@ TEST_F(link_on_sim, count_query_rides_behind_the_read_without_waiting_for_the_di
     });
 
     int count = 0;
-    EXPECT_EQ(front.read_distance({[&] { motor.ask_output_state_behind(); },
-                                   [&](int) { count = motor.take_position(); }}),
-              42);
+    int distance = 0;
+    EXPECT_TRUE(front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                                [&](std::optional<int>) { count = motor.take_position(); }}));
+    EXPECT_EQ(distance, 42);
     EXPECT_GE(count, 1234);
     const auto transcript = transcript_of(8);
     ASSERT_EQ(transcript.size(), 8u);
@@ -159,9 +160,10 @@ TEST_F(link_on_sim, riding_count_and_another_thread_do_not_mix)
     });
     for (int i = 0; i < 4; ++i) {
         int count = 0;
-        wrong += front.read_distance({[&] { motor.ask_output_state_behind(); },
-                                      [&](int) { count = motor.take_position(); }})
-                 != 42;
+        int distance = 0;
+        front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                        [&](std::optional<int>) { count = motor.take_position(); }});
+        wrong += distance != 42;
         wrong += count != 1234;
     }
     other.join();

@@ -24,12 +24,13 @@ const bytes stop_on_A = {0x0D, 0x00, 0x80, 0x04, 0x00, 0x00, 0x07, 0x01, 0x64, 0
 void distance_with_position_riding(serial_link* l, bool stop)
 {
     drive_motor motor(0, l);
-    ultrasonic_sensor(0, l).read_distance({[&] { motor.ask_output_state_behind(); },
-                                           [&](int) {
-                                               if (stop)
-                                                   motor.stop();
-                                               motor.take_position();
-                                           }});
+    int distance = 0;
+    ultrasonic_sensor(0, l).fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                                      [&](std::optional<int>) {
+                                                          if (stop)
+                                                              motor.stop();
+                                                          motor.take_position();
+                                                      }});
 }
 
 telegram_bytes_list distance_then(telegram_bytes_list after)

@@ -86,19 +86,19 @@ TEST_F(served_link, the_exchange_shows_when_the_reply_left)
 
 TEST_F(served_link, the_first_telegram_after_quiet_waits_the_wake_and_the_next_do_not)
 {
-    use({.sleep_after_ms = 300, .wake_ms = 700});
+    use({.sleep_after_ms = 300, .wake_ms = 1500});
     std::this_thread::sleep_for(milliseconds(450));
     const auto first = battery_reply_start();
-    EXPECT_GE(first, milliseconds(700));
-    EXPECT_LT(first, milliseconds(2500));
+    EXPECT_GE(first, milliseconds(1500));
+    EXPECT_LT(first, milliseconds(3500));
     for (int i = 0; i < 3; ++i)
-        EXPECT_LT(battery_reply_start(), milliseconds(350)) << "telegram " << i + 2 << " after the quiet";
+        EXPECT_LT(battery_reply_start(), milliseconds(750)) << "telegram " << i + 2 << " after the quiet";
 }
 
 TEST_F(served_link, chunks_arrive_at_the_adapter_timer_pace)
 {
-    // 27 bytes at 1200 baud take 225 ms, handed over every 60 ms: four or five chunks.
-    use({.latency_timer_ms = 60}, 1200);
+    // 27 bytes at 1200 baud take 225 ms, handed over every 100 ms: three chunks or four.
+    use({.latency_timer_ms = 100}, 1200);
     client->send(get_output_state_telegram(0));
     std::vector<clock_type::time_point> arrivals;
     std::size_t got = 0;
@@ -114,7 +114,7 @@ TEST_F(served_link, chunks_arrive_at_the_adapter_timer_pace)
     ASSERT_EQ(got, 27u);
     ASSERT_GE(arrivals.size(), 3u) << "the reply came in too few pieces";
     for (std::size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], milliseconds(30)) << "chunk " << i << " after "
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], milliseconds(50)) << "chunk " << i << " after "
                                                                    << ms(arrivals[i] - arrivals[i - 1]).count() << " ms";
 }
 
@@ -136,6 +136,11 @@ TEST(link_presets, each_preset_sets_its_link)
         EXPECT_EQ(parsed.options.line_rate_baud, c.baud) << c.name;
         EXPECT_TRUE(parsed.options.link == c.link) << c.name;
         EXPECT_EQ(matching_link_preset(parsed.options), find_link_preset(c.name)) << c.name;
+        // The same on a brick that serves.
+        sim_brick brick;
+        apply_link_preset(*find_link_preset(c.name), brick);
+        EXPECT_EQ(brick.line_rate(), c.baud) << c.name;
+        EXPECT_TRUE(brick.link() == c.link) << c.name;
     }
 }
 

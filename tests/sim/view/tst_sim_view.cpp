@@ -116,6 +116,8 @@ private slots:
     void hang_up_and_come_back_from_the_window();
     void log_decodes_every_telegram();
     void log_keeps_the_last_200_telegrams();
+    void log_reads_in_time_order();
+    void a_crash_into_a_wall_shows_and_counts();
     void server_never_waits_for_the_window();
     void repaints_at_most_60_times_a_second();
     void stands_below_the_remote_window();
@@ -418,6 +420,67 @@ void tst_sim_view::log_keeps_the_last_200_telegrams()
     const QStringList rows = w.meanings();
     QCOMPARE(rows.first(), QString("set output A power 30"));
     QCOMPARE(rows.last(), QString("battery 7800 mV"));
+}
+
+void tst_sim_view::log_reads_in_time_order()
+{
+    watched_world w;
+    w.server->change([](sim_brick& b) { b.set_link({.turnaround_ms = 1500}); });
+    QVERIFY(w.settle());
+    // The stop goes right behind the query and arrives long before the query's reply leaves.
+    w.client->send(get_output_state_telegram(0));
+    w.client->send(output_state_telegram(0, 0));
+    // Until the reply has left the brick, the log has not seen it go.
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings(), (QStringList{"ask output A state", "set output A power 0"}), 1000);
+    QCOMPARE(w.client->receive(27, milliseconds(4000)).size(), std::size_t{27});
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings().size(), 3, 2000);
+    QCOMPARE(w.meanings().last(), QString("output A: power 0, idle, block count 0"));
+    telegram_log* log = w.view->log();
+    const auto time_of = [log](int row) { return log->index(row, telegram_log::time_column).data().toDouble(); };
+    QVERIFY(time_of(0) <= time_of(1));
+    QVERIFY2(time_of(2) - time_of(0) >= 1.5, qPrintable(QString("the reply stamped %1 s after its telegram")
+                                                              .arg(time_of(2) - time_of(0))));
+
+    // Exchanges that follow one another stay in order behind it.
+    QCOMPARE(exchange(*w.client, battery_telegram(), 7, milliseconds(3000)), battery_reply);
+    QTRY_COMPARE_WITH_TIMEOUT(w.meanings().size(), 5, 2000);
+    for (int row = 1; row < log->rowCount(); ++row)
+        QVERIFY2(time_of(row - 1) <= time_of(row), qPrintable(QString::number(row)));
+}
+
+void tst_sim_view::a_crash_into_a_wall_shows_and_counts()
+{
+    watched_world w(sim_options{.front_wall_cm = 5});
+    track_view* track = w.view->track();
+    const auto front_wall_pixel = [&] {
+        const QImage image = track->grab().toImage();
+        return QColor(image.pixel(static_cast<int>(track->x_of_wall(track_view::wall::front)) + 2,
+                                  image.height() / 2));
+    };
+    const QColor wall_before = front_wall_pixel();
+    // 5 cm at 25 cm/s: at the wall in a fifth of a second.
+    w.client->send(output_state_telegram(0, 100));
+    QTRY_VERIFY_WITH_TIMEOUT(w.view->world().stalled, 3000);
+    QCOMPARE(w.view->world().wall_touched, 1);
+    QCOMPARE(w.view->world().collisions, 1);
+    QCOMPARE(w.view->world().front_distance_cm, 0);
+    const int count = w.server->brick().block_tacho_count();
+    QCOMPARE(count, 200);
+    w.frames(100);
+    QVERIFY(front_wall_pixel() != wall_before);
+    QVERIFY(std::abs(track->x_of_wall(track_view::wall::front) - track->x_of_model()
+                     - track_view::body_cm / 2 * track->pixels_per_cm())
+            < 1.0);
+
+    // Backed off and driven in again: the second crash.
+    w.client->send(output_state_telegram(0, -100));
+    QTRY_VERIFY_WITH_TIMEOUT(w.view->world().wall_touched == 0, 3000);
+    w.client->send(output_state_telegram(0, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(w.view->world().collisions, 2, 3000);
+    w.client->send(output_state_telegram(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->world().stalled, 3000);
+    w.frames(100);
+    QCOMPARE(front_wall_pixel(), wall_before);
 }
 
 void tst_sim_view::server_never_waits_for_the_window()

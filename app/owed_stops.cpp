@@ -1,0 +1,70 @@
+// The stops the brick is owed, and sending them.
+#include "owed_stops.h"
+
+#include "drive_motor.h"
+
+#include <mutex>
+
+namespace {
+
+unsigned bit_of(int port)
+{
+    return 1u << (static_cast<unsigned>(port) & 31u);
+}
+
+} // namespace
+
+// Under the link's lock the port changes for this one telegram only: a run on
+// another thread builds its telegrams from the port it finds.
+bool owed_stops::stop(int port)
+{
+    std::lock_guard guard(motor_.link->lock());
+    const int current = motor_.port;
+    motor_.port = port;
+    const bool written = motor_.stop() == 1;
+    motor_.port = current;
+    if (written)
+        sent(port);
+    else
+        owe(port);
+    return written;
+}
+
+bool owed_stops::stop_current()
+{
+    std::lock_guard guard(motor_.link->lock());
+    return stop(motor_.port);
+}
+
+void owed_stops::owe(int port)
+{
+    owed_ |= bit_of(port);
+}
+
+void owed_stops::sent(int port)
+{
+    if (port < 0 || port >= output_ports)
+        return;
+    replies_at_stop_[static_cast<std::size_t>(port)] = motor_.link->whole_replies();
+    unconfirmed_ |= bit_of(port);
+}
+
+void owed_stops::send()
+{
+    for (int port = 0; port < output_ports; ++port)
+        if ((owed_ & bit_of(port)) && stop(port))
+            owed_ &= ~bit_of(port);
+}
+
+void owed_stops::line_ended(bool lost)
+{
+    const std::uint64_t replies = motor_.link->whole_replies();
+    for (int port = 0; port < output_ports; ++port) {
+        const unsigned bit = bit_of(port);
+        if (!(unconfirmed_ & bit))
+            continue;
+        unconfirmed_ &= ~bit;
+        if (lost && replies_at_stop_[static_cast<std::size_t>(port)] == replies)
+            owe(port);
+    }
+}

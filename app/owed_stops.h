@@ -1,0 +1,45 @@
+// The stops the brick is owed: a motor that a run, Stop or Disconnect meant to
+// stop, whose stop telegram never reached the brick. The brick keeps the last
+// output state it got, so that motor turns on until a stop gets through.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class drive_motor;
+
+class owed_stops {
+public:
+    explicit owed_stops(drive_motor& motor) : motor_(motor) {}
+
+    // Sends the stop to the motor on port. A write that fails (the line hung
+    // up, perhaps unnoticed until now) owes the stop. True when it went out.
+    bool stop(int port);
+    // The same on the port the motor is set to now.
+    bool stop_current();
+    // A stop that could not go out at all: its line was found lost first.
+    void owe(int port);
+    // A stop to port went out by another way, just now.
+    void sent(int port);
+    // Writes a stop to every port owed one. Each stops being owed once its
+    // write succeeded, and is owed again if the line is found lost before it
+    // carried a reply after that stop.
+    void send();
+    // The line is gone: a stop written since its last whole reply may have
+    // died in the line's buffers with it, so it is owed again. A line closed
+    // on purpose was drained first: its stops count as delivered.
+    void line_ended(bool lost);
+    bool any() const { return owed_ != 0; }
+
+private:
+    static constexpr int output_ports = 3;
+    drive_motor& motor_;
+    // One bit per output port (A, B, C): a run may have driven another port
+    // than the one the window stops now.
+    std::atomic<unsigned> owed_{0};
+    // Stops written, not yet known to have reached the brick, and the link's
+    // count of whole replies when each went out.
+    std::atomic<unsigned> unconfirmed_{0};
+    std::array<std::atomic<std::uint64_t>, output_ports> replies_at_stop_{};
+};

@@ -44,11 +44,15 @@ double time_ms(const std::function<void()>& f)
     return ms_between(start, steady::now());
 }
 
-std::vector<double> samples(int n, const std::function<void()>& f)
+// before runs ahead of each sample, untimed.
+std::vector<double> samples(int n, const std::function<void()>& f, const std::function<void()>& before = {})
 {
     std::vector<double> s;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        if (before)
+            before();
         s.push_back(time_ms(f));
+    }
     return s;
 }
 
@@ -135,10 +139,8 @@ std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms)
         return {};
     const double turnaround = options.link.turnaround_ms;
 
-    const std::vector<double> connect = samples(connects, [&] {
-        std::this_thread::sleep_for(quiet);
-        s.connect_exchanges();
-    });
+    const std::vector<double> connect =
+        samples(connects, [&] { s.connect_exchanges(); }, [] { std::this_thread::sleep_for(quiet); });
     s.front.set_input_mode(0x0B);
     const std::vector<double> reading = samples(readings, [&] { s.front.read_distance(); });
     const std::vector<double> riding = samples(cycles, [&] { s.cycle_riding(); });

@@ -140,38 +140,8 @@ TEST_F(link_on_sim, count_query_rides_behind_the_read_without_waiting_for_the_di
     EXPECT_LT(received_and_replied[5].first, received_and_replied[4].second) << "the query waited for the distance";
 }
 
-// A reading with the count riding on it shares the link with another thread's
-// exchanges: every reply still reaches its own telegram.
-TEST_F(link_on_sim, riding_count_and_another_thread_do_not_mix)
-{
-    sim_options options;
-    options.battery_mv = 7777;
-    options.front_readings = {42};
-    start(options);
-    drive_motor motor(0, &link);
-    ultrasonic_sensor front(0, &link);
-    front.set_input_mode(0x0B);
-    sim->brick().set_block_tacho_count(0, 1234);
-    int wrong = 0;
-    int wrong_on_other_thread = 0;
-    std::thread other([&] {
-        for (int i = 0; i < 4; ++i)
-            wrong_on_other_thread += brick(&link).battery_millivolts() != 7777;
-    });
-    for (int i = 0; i < 4; ++i) {
-        int count = 0;
-        int distance = 0;
-        front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
-                                        [&](std::optional<int>) { count = motor.take_position(); }});
-        wrong += distance != 42;
-        wrong += count != 1234;
-    }
-    other.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(wrong_on_other_thread, 0);
-}
-
-// Two threads on one link: every exchange gets its own reply.
+// Two threads on one link: every exchange gets its own reply, also with the
+// count riding on a reading.
 TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
 {
     sim_options options;
@@ -190,6 +160,12 @@ TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
     for (int i = 0; i < 4; ++i) {
         wrong += front.read_distance() != 42;
         wrong += motor.position() != 0;
+        // The count riding on a reading, its two replies read under one hold of the lock.
+        int count = -1;
+        int distance = 0;
+        front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                        [&](std::optional<int>) { count = motor.take_position(); }});
+        wrong += distance != 42 || count != 0;
     }
     other.join();
     EXPECT_EQ(wrong, 0);

@@ -1,10 +1,8 @@
 // The battery query, which also tells whether a brick answers at all.
 #include "brick.h"
 
+#include "port_clock.h"
 #include "telegram.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -25,6 +23,6 @@ int brick::battery_millivolts()
             millivolts = reply[5] + 256 * static_cast<signed char>(reply[6]);
     }
     // Let the brick settle before the next telegram; no need to hold the link.
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    serial_port::pause(std::chrono::milliseconds(80));
     return millivolts;
 }

@@ -2,6 +2,7 @@
 // polling and bus reads.
 #include "lowspeed_sensor.h"
 
+#include "port_clock.h"
 #include "telegram.h"
 
 #include <chrono>
@@ -101,12 +102,12 @@ bool lowspeed_sensor::ls_read_holds(int size) const
 
 bool lowspeed_sensor::wait_until_ready()
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = serial_port::now();
     for (;;) {
         const bus_state state = poll_status();
         if (state != bus_state::busy)
             return state == bus_state::ready;
-        if (std::chrono::steady_clock::now() - start >= busy_polling_bound) {
+        if (serial_port::now() - start >= busy_polling_bound) {
             link->heard_silence_on_this_thread();
             return false;
         }

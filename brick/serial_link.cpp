@@ -3,12 +3,13 @@
 // silent for the thread that asked. The port itself is reached through serial_port.
 #include "serial_link.h"
 
+#include "port_clock.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-using steady = std::chrono::steady_clock;
 using serial_port::io_status;
 
 constexpr int transmit_area_size = sizeof(serial_link::transmit_area);
@@ -162,7 +163,7 @@ std::uint32_t serial_link::begin_read(int count)
 // most count in all.
 io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame, std::uint32_t* received)
 {
-    const auto start = steady::now();
+    const auto start = serial_port::now();
     const std::uint32_t start_bound = reply_start_bound_ms();
     // A waking line's late start does not eat into the time the reply's bytes get.
     const auto awake_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
@@ -177,7 +178,7 @@ io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame,
         return status;
 
     const std::uint32_t end = std::min(frame_size(transmit_area), count);
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(serial_port::now() - start).count();
     if (end <= *received || (total != 0 && spent >= total))
         return status;
     // The gap since the last length byte has barely begun; the total goes on.
@@ -192,12 +193,12 @@ io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame,
 // Byte by byte until the frame's first head bytes are in transmit_area, all
 // of them by until. What came before them is dropped, keeping the newest
 // bytes that may still begin the frame.
-io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t head, steady::time_point until,
+io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t head, std::chrono::steady_clock::time_point until,
                                         std::uint32_t* received)
 {
     *received = 0;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - serial_port::now()).count();
         if (left <= 0)
             return io_status::ok;
         const auto left_ms = static_cast<std::uint32_t>(left);
@@ -269,7 +270,7 @@ bool serial_link::usable() const
 
 void serial_link::note_telegram_out()
 {
-    const auto now = steady::now();
+    const auto now = serial_port::now();
     if (!waking_ && now - last_traffic_ >= quiet_line) {
         waking_ = true;
         woken_at_ = now;
@@ -281,7 +282,7 @@ void serial_link::note_reply_in(std::uint32_t received)
 {
     if (received == 0)
         return;
-    last_traffic_ = steady::now();
+    last_traffic_ = serial_port::now();
     waking_ = false;
 }
 
@@ -293,7 +294,7 @@ std::uint32_t serial_link::reply_start_bound_ms() const
     using std::chrono::milliseconds;
     auto bound = milliseconds(reply_start_timeout);
     if (waking_) {
-        const auto left = std::chrono::duration_cast<milliseconds>(woken_at_ + waking_reply_start_timeout - steady::now());
+        const auto left = std::chrono::duration_cast<milliseconds>(woken_at_ + waking_reply_start_timeout - serial_port::now());
         bound = std::max(bound, left);
     }
     return static_cast<std::uint32_t>(bound.count());

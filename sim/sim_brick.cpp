@@ -107,12 +107,22 @@ sim_brick::sim_brick(sim_options options) : d_(std::make_shared<impl>(std::move(
 
 sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count, const reply_sender& send)
 {
+    return feed_at(data, count, clock::now(), send);
+}
+
+sim_brick::bytes sim_brick::feed(const std::uint8_t* data, std::size_t count, clock::time_point now)
+{
+    return feed_at(data, count, now, nullptr);
+}
+
+sim_brick::bytes sim_brick::feed_at(const std::uint8_t* data, std::size_t count, clock::time_point now,
+                                    const reply_sender& send)
+{
     bytes replies;
     std::vector<bytes> received;
     std::function<void(const bytes&)> observer;
     {
         std::lock_guard lock(d_->mutex);
-        const auto now = clock::now();
         d_->splitter.push(data, count, now);
         while (auto telegram = d_->splitter.next()) {
             if (d_->hung_up)

@@ -31,6 +31,9 @@ public:
     // to it, which tells when it left; without, a reply leaves after the
     // reply delay and its wire time.
     bytes feed(const std::uint8_t* data, std::size_t count, const reply_sender& send = nullptr);
+    // As feed, with the bytes arriving at now: the motors turn and a telegram
+    // left unfinished goes stale by this time, not the steady clock's.
+    bytes feed(const std::uint8_t* data, std::size_t count, clock::time_point now);
     // One whole telegram (length prefix included); the reply, or none.
     bytes handle(const bytes& telegram);
 
@@ -89,6 +92,7 @@ public:
 
 private:
     struct impl;
+    bytes feed_at(const std::uint8_t* data, std::size_t count, clock::time_point now, const reply_sender& send);
     // Runs f(impl&) under the brick's lock.
     template <class F>
     decltype(auto) locked(F&& f) const;

@@ -33,6 +33,7 @@ constexpr int connects = 5;
 constexpr int readings = 20;
 constexpr int cycles = 30;
 constexpr double cycle_goal = 1.1; // of the floor
+constexpr double connect_goal_ms = 2000;
 constexpr auto quiet = std::chrono::milliseconds(1300);
 // Replies a reading waits for: two status queries and the low-speed read.
 constexpr int reading_replies = 3;
@@ -118,7 +119,7 @@ bench_row row(const std::string& figure, const std::vector<double>& s, std::opti
     r.statistic = "median of " + std::to_string(s.size());
     r.floor = floor;
     r.floor_basis = basis;
-    r.kind = bench_row::goal_kind::ratio_at_most;
+    r.kind = floor ? bench_row::goal_kind::ratio_at_most : bench_row::goal_kind::value_below;
     r.goal = goal;
     return r;
 }
@@ -152,7 +153,9 @@ std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms)
     const double in_turn_floor = cycle_wire + (reading_replies + 1) * turnaround;
     const std::string t = " + " + std::to_string(int(turnaround)) + " ms turnaround per reply waited for";
     return {
-        row(name + ": connect's exchanges after 1.3 s quiet", connect, std::nullopt, "", 0),
+        // No floor: held to the two seconds a connect after a quiet line may take.
+        row(name + ": connect's exchanges after 1.3 s quiet", connect, std::nullopt,
+            "none: the goal is absolute", connect_goal_ms),
         row(name + ": one reading", reading, reading_wire + reading_replies * turnaround, "wire" + t, cycle_goal),
         row(name + ": run cycle, length query riding behind the read", riding, riding_floor, "wire" + t, cycle_goal),
         row(name + ": run cycle, length query after the read", in_turn, in_turn_floor, "wire" + t, cycle_goal),

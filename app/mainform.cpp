@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "bitmap_button.h"
+#include "desktop_platform.h"
 #include "memo.h"
 #include "open_failure_hint.h"
 #include "picture_pixels.h"
@@ -40,9 +41,7 @@ constexpr std::chrono::milliseconds link_watch_period{250};
 // metrics stands in, so every caption fits its control.
 void substitute_window_font()
 {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), window_font_stand_ins());
 }
 
 // The pixels live as long as the program, so the image does not copy them.
@@ -210,9 +209,9 @@ void TForm1::open_connection()
     if (battery_level->value() == 0) {
         exchanges.run([] { the_link.close(); });
         output->setText(QStringLiteral("No KORA!"));
-        QApplication::beep();
+        system_beep();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QApplication::beep();
+        system_beep();
         return;
     }
     // The brick keeps the last output state it got: a motor whose stop never
@@ -248,7 +247,7 @@ void TForm1::close_connection()
 void TForm1::connection_lost()
 {
     go_disconnected(QStringLiteral("Connection lost"));
-    QApplication::beep();
+    system_beep();
 }
 
 void TForm1::go_disconnected(const QString& status)

@@ -1,6 +1,7 @@
 // verimo --version and verimo --help, answered before any window or display is needed.
 #include "version_and_help.h"
 
+#include "desktop_platform.h"
 #include "verimo_version.h"
 
 #include <cstdio>
@@ -13,10 +14,7 @@ constexpr const char* usage =
     "Opens the Verimo window, a remote control for a motorised model on a\n"
     "programmable brick reached over a serial port. Everything is chosen in the\n"
     "window: the program takes no other options and keeps no settings.\n"
-    "\n"
-    "COMn opens the link comn in $XDG_CONFIG_HOME/verimo/ports (by default\n"
-    "~/.config/verimo/ports), or /dev/ttyS<n-1> where there is no such link.\n"
-    "See verimo(1).\n";
+    "\n";
 
 } // namespace
 
@@ -30,6 +28,7 @@ std::optional<int> answer_version_or_help(int argc, char* argv[])
         }
         if (argument == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(com_names_help(), stdout);
             return 0;
         }
     }

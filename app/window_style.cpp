@@ -1,6 +1,8 @@
 // The window's style and the labels that keep their look inside a disabled box.
 #include "window_style.h"
 
+#include "desktop_platform.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -42,7 +44,7 @@ void use_window_style()
 {
     if (dynamic_cast<window_style*>(QApplication::style()))
         return;
-    QApplication::setStyle(new window_style(QApplication::style()->name()));
+    QApplication::setStyle(new window_style(base_style_name()));
 }
 
 // A disabled control's text takes the disabled colour and, in some styles, an

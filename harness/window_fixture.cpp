@@ -133,13 +133,6 @@ window_fixture::~window_fixture()
     qputenv("XDG_CONFIG_HOME", old_config_);
 }
 
-void window_fixture::publish_port(int com_number, const std::string& device)
-{
-    const QString link = config_.filePath(QStringLiteral("verimo/ports/com%1").arg(com_number));
-    QFile::remove(link);
-    QFile::link(QString::fromStdString(device), link);
-}
-
 void window_fixture::select_port(int com_number)
 {
     Form1->bt_port->setCurrentIndex(com_number - 1);
@@ -181,7 +174,7 @@ QStringList window_fixture::telegrams()
 {
     wait_until_quiet();
     QStringList hex;
-    for (const sim_brick::bytes& telegram : server_.brick().transcript())
+    for (const auto& telegram : server_.brick().transcript())
         hex << QByteArray(reinterpret_cast<const char*>(telegram.data()), qsizetype(telegram.size()))
                    .toHex(' ')
                    .toUpper();

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "mainform.h"
-#include "sim_server.h"
+#include "fixture_server.h"
+#include "sim_options.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -58,13 +59,14 @@ public:
     window_fixture& operator=(const window_fixture&) = delete;
 
     TForm1& form() { return *Form1; }
-    sim_brick& brick() { return server_.brick(); }
+    fixture_brick& brick() { return server_.brick(); }
     // The line the brick is served on: it can hang up and come back under the
     // same COM name.
-    sim_server& server() { return server_; }
+    fixture_server& server() { return server_; }
 
     // Makes COM<com_number> lead to device; a device that does not exist
-    // gives a port that cannot be opened.
+    // gives a port that cannot be opened. One file per platform
+    // (window_fixture_ports.cpp).
     void publish_port(int com_number, const std::string& device);
     void select_port(int com_number);
 
@@ -84,6 +86,6 @@ private:
 
     QTemporaryDir config_;
     QByteArray old_config_;
-    sim_server server_;
+    fixture_server server_;
     int com_number_;
 };

@@ -76,7 +76,7 @@ bool connect_for_a_faulty_run(window_fixture& fixture, const QString& limit)
     return connect_for_a_run(fixture, {.limit = limit, .update_sonar = true});
 }
 
-void clear_faults(sim_brick& brick)
+void clear_faults(fixture_brick& brick)
 {
     brick.set_silent(false);
     brick.set_silent_after(-1);

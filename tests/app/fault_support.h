@@ -53,6 +53,6 @@ sim_options still_model(std::vector<int> front);
 // that shows as 10 cm.
 [[nodiscard]] bool connect_for_a_faulty_run(window_fixture& fixture, const QString& limit);
 // The brick plays no fault any more.
-void clear_faults(sim_brick& brick);
+void clear_faults(fixture_brick& brick);
 // The Update buttons read what the brick reports now.
 void check_readouts_follow_the_brick(window_fixture& fixture);

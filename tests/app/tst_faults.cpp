@@ -35,7 +35,7 @@ constexpr int run_timeout_ms = 60000;
 // Past the 1.4 s a status read waits for its reply.
 constexpr int late_reply_ms = 1500;
 
-using brick_change = std::function<void(sim_brick&)>;
+using brick_change = std::function<void(fixture_brick&)>;
 
 } // namespace
 
@@ -49,14 +49,14 @@ void tst_faults::connect_to_a_faulty_brick_data()
     QTest::addColumn<int>("late_ms"); // how long a reply may still be on its way
 
     const QString no_brick = QStringLiteral("No KORA!");
-    QTest::newRow("silent brick") << brick_change([](sim_brick& b) { b.set_silent(true); }) << no_brick << 0 << 0;
-    QTest::newRow("0 mV") << brick_change([](sim_brick& b) { b.set_battery(0); }) << no_brick << 0 << 0;
-    QTest::newRow("9500 mV") << brick_change([](sim_brick& b) { b.set_battery(9500); })
+    QTest::newRow("silent brick") << brick_change([](fixture_brick& b) { b.set_silent(true); }) << no_brick << 0 << 0;
+    QTest::newRow("0 mV") << brick_change([](fixture_brick& b) { b.set_battery(0); }) << no_brick << 0 << 0;
+    QTest::newRow("9500 mV") << brick_change([](fixture_brick& b) { b.set_battery(9500); })
                              << QStringLiteral("Connection OK!") << 9000 << 0;
     // Offsets 5 and 6 would otherwise hold bytes of no reply of this connect.
-    QTest::newRow("battery reply cut short") << brick_change([](sim_brick& b) { b.set_cut_replies(6); })
+    QTest::newRow("battery reply cut short") << brick_change([](fixture_brick& b) { b.set_cut_replies(6); })
                                              << no_brick << 0 << 0;
-    QTest::newRow("battery reply too late") << brick_change([](sim_brick& b) { b.set_reply_delay(2500); })
+    QTest::newRow("battery reply too late") << brick_change([](fixture_brick& b) { b.set_reply_delay(2500); })
                                             << no_brick << 0 << 2500;
 }
 
@@ -106,12 +106,12 @@ void tst_faults::fault_during_a_run_data()
         const char* name;
         brick_change fault;
     } faults[] = {
-        {"brick falls silent", [](sim_brick& b) { b.set_silent(true); }},
+        {"brick falls silent", [](fixture_brick& b) { b.set_silent(true); }},
         // The status byte arrives; the data after it does not.
-        {"replies cut short", [](sim_brick& b) { b.set_cut_replies(5); }},
-        {"replies too late", [](sim_brick& b) { b.set_reply_delay(late_reply_ms); }},
+        {"replies cut short", [](fixture_brick& b) { b.set_cut_replies(5); }},
+        {"replies too late", [](fixture_brick& b) { b.set_reply_delay(late_reply_ms); }},
         // Until the polling bound.
-        {"status stays busy", [](sim_brick& b) { b.set_stay_busy(true); }},
+        {"status stays busy", [](fixture_brick& b) { b.set_stay_busy(true); }},
     };
     for (const auto& f : faults) {
         QTest::addRow("free run, %s", f.name) << "0" << f.fault;

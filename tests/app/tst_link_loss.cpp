@@ -4,6 +4,7 @@
 // answering yields no new readings and stops a sonar-limited run; the window
 // keeps answering throughout; and a device that comes back under the same COM
 // name is reached by the next Connect.
+#include "brick_plays.h"
 #include "fault_support.h"
 #include "window_states.h"
 
@@ -146,23 +147,9 @@ void check_device_returns(window_fixture& fixture, bool drove)
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
-// The brick answers its next answered telegrams whole, then cuts every reply
-// to its first bytes.
-void cut_after(window_fixture& fixture, int answered, int bytes)
-{
-    sim_brick& brick = fixture.brick();
-    const int whole_until = brick.telegram_count() + answered;
-    brick.on_telegram([&brick, whole_until, bytes](const sim_brick::bytes&) {
-        if (brick.telegram_count() < whole_until)
-            return;
-        brick.set_cut_replies(bytes);
-        brick.on_telegram(nullptr); // once: clearing the faults later must hold
-    });
-}
-
 // The run telegram of power 70 on port A, as a brick that an earlier session
 // left driving got it.
-const sim_brick::bytes run_70_on_a{0x0D, 0x00, 0x80, 0x04, 0x00, 0x46, 0x07, 0x01, 0x64, 0x20, 0, 0, 0, 0, 0};
+const fixture_brick::bytes run_70_on_a{0x0D, 0x00, 0x80, 0x04, 0x00, 0x46, 0x07, 0x01, 0x64, 0x20, 0, 0, 0, 0, 0};
 
 // A held free run that sends nothing while held (both Update boxes
 // unchecked), so that only its release meets the line.
@@ -267,7 +254,7 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
         << "-" << "-";
     QTest::newRow("replies cut short after the battery reply of a connect")
         << fault_play([](window_fixture& f) {
-               cut_after(f, 1, 5);
+               cut_replies_after(f.brick(), 1, 5);
                f.clear_telegrams();
                f.click_connect();
            })
@@ -380,7 +367,7 @@ void tst_link_loss::owed_stop_reaches_the_brick()
     QFETCH(int, connects_lost_after_battery);
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
-    sim_brick& brick = fixture.brick();
+    fixture_brick& brick = fixture.brick();
 
     play(fixture);
     if (QTest::currentTestFailed())

@@ -1,6 +1,7 @@
 // Tests of sonar-limited runs through the window's real buttons against the
 // simulated brick: where a run stops, what it shows, Stop, and the controls it
 // locks and gives back.
+#include "brick_plays.h"
 #include "drive_run_support.h"
 
 #include "bitmap_button.h"
@@ -15,8 +16,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include <chrono>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 class tst_sonar_runs : public QObject {
@@ -75,14 +75,6 @@ void tst_sonar_runs::sonar_run_stops_at_the_limit()
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
-// Each telegram's code, when the brick took it and when its reply was on the
-// line, and the count a get-output-state reply carried.
-struct exchange_times {
-    int code = 0;
-    sim_exchange::clock::time_point received, replied;
-    int count = 0;
-};
-
 // The stop at the limit goes out behind the last length query, without
 // waiting for its reply, and the length shown is still that reply's count.
 // The query itself rides right behind the last distance's read, so the brick
@@ -90,19 +82,12 @@ struct exchange_times {
 // sooner than the count's reply could have come had the run waited for it.
 void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
 {
-    std::mutex mutex; // before the fixture: the brick's thread notes exchanges until it ends
-    std::vector<exchange_times> seen;
     window_fixture fixture(scripted({50, 35, 20}));
     TForm1& form = fixture.form();
     QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
-    constexpr std::chrono::milliseconds reply_delay{150};
-    fixture.brick().set_reply_delay(int(reply_delay.count()));
-    fixture.brick().on_exchange([&](const sim_exchange& e) {
-        const auto& r = e.reply;
-        const int count = r.size() >= 23 ? int(r[19] | r[20] << 8 | r[21] << 16 | unsigned(r[22]) << 24) : 0;
-        std::lock_guard guard(mutex);
-        seen.push_back({e.telegram[3], e.received, e.replied, count});
-    });
+    constexpr int reply_delay_ms = 150;
+    fixture.brick().set_reply_delay(reply_delay_ms);
+    const std::shared_ptr<exchange_notes> notes = note_exchanges(fixture.brick());
 
     QTest::mousePress(form.fwd, Qt::LeftButton);
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
@@ -110,16 +95,16 @@ void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
 
     const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00", "length", "stop"};
     QCOMPARE(drive_story(fixture.telegrams()), story);
-    std::lock_guard guard(mutex);
+    const std::vector<noted_exchange> seen = notes->taken();
     QVERIFY(seen.size() >= 3);
-    const exchange_times& stop = seen.back();
-    const exchange_times& last_length = seen[seen.size() - 2];
-    const exchange_times& last_distance = seen[seen.size() - 3];
+    const noted_exchange& stop = seen.back();
+    const noted_exchange& last_length = seen[seen.size() - 2];
+    const noted_exchange& last_distance = seen[seen.size() - 3];
     QCOMPARE(stop.code, 0x04);
     QCOMPARE(last_length.code, 0x06);
     QCOMPARE(last_distance.code, 0x10);
-    QVERIFY2(last_length.received < last_distance.replied, "the length query waited for the distance");
-    QVERIFY2(stop.received < last_distance.replied + reply_delay, "the stop waited for the count");
+    QVERIFY2(last_length.received_ms < last_distance.replied_ms, "the length query waited for the distance");
+    QVERIFY2(stop.received_ms < last_distance.replied_ms + reply_delay_ms, "the stop waited for the count");
     QVERIFY(last_length.count > 0);
     QCOMPARE(form.show_length->text(), QString::fromStdString(travelled_length(last_length.count).text));
 }

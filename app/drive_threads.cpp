@@ -142,12 +142,39 @@ drive_thread::distance_reading drive_thread::take_distance()
 {
     int centimetres = 0;
     const bool given = active_sensor.load()->fetch_distance(centimetres);
+    return scaled_distance(given ? std::optional<int>(centimetres) : std::nullopt);
+}
+
+drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> centimetres)
+{
     const unit_setting units = current_unit_setting();
-    if (!given)
+    if (!centimetres)
         return {0.0f, units.format, false};
-    const auto distance = static_cast<float>(centimetres * static_cast<double>(units.factor));
+    const auto distance = static_cast<float>(*centimetres * static_cast<double>(units.factor));
     last_distance = distance;
     return {distance, units.format, true};
+}
+
+// The brick gets the telegrams of the reading, then the output-state query,
+// then the stop if any: the order of a reading followed by position() and
+// stop(). Only the waiting overlaps, since a serial line carries both ways.
+drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, bool stop_at_limit)
+{
+    if (!with_length)
+        return {take_distance(), std::nullopt, false};
+    pass_reading pass;
+    const ultrasonic_sensor::riding_exchange length{
+        [] { the_motor.ask_output_state_behind(); },
+        [&](std::optional<int> centimetres) {
+            pass.distance = scaled_distance(centimetres);
+            pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
+            if (pass.stopped)
+                the_motor.stop();
+            pass.block_tacho_count = the_motor.take_position();
+        }};
+    int centimetres = 0;
+    active_sensor.load()->fetch_distance(centimetres, length);
+    return pass;
 }
 
 void drive_thread::show_reading(const distance_reading& reading, std::string text)
@@ -178,15 +205,17 @@ void free_run_thread::execute()
     start_motor();
     do {
         // A pass that found the brick silent does not wait for its other replies.
-        serial_link::give_up_when_silent pass(the_link);
+        serial_link::give_up_when_silent silent_pass(the_link);
         const bool sonar = share().update_sonar;
         const bool length = share().update_length;
         if (sonar) {
-            const distance_reading reading = take_distance();
-            show_reading(reading, format_readout(reading.value, reading.number_format));
-        }
-        if (length)
+            const pass_reading pass = take_pass_reading(length, false);
+            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
+            if (pass.block_tacho_count)
+                show_travelled_length(*pass.block_tacho_count);
+        } else if (length) {
             show_travelled_length(the_motor.position());
+        }
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
             idle_wait();
@@ -217,19 +246,18 @@ void sonar_thread::drive_to_the_limit()
     do {
         // A reading that found the brick silent reads 0 and stops the run at
         // once: the length of its pass does not wait for another missing reply.
-        serial_link::give_up_when_silent pass(the_link);
-        const distance_reading reading = take_distance();
-        at_limit = limit_reached(reading.value);
+        serial_link::give_up_when_silent silent_pass(the_link);
+        // At the limit the stop goes out right behind the length query,
+        // rather than a reply's time on the line later.
+        const pass_reading pass = take_pass_reading(share().update_length, true);
+        stopped = pass.stopped;
+        if (stopped)
+            share().stops.sent(driven_port());
+        at_limit = pass.block_tacho_count ? pass.stopped : limit_reached(pass.distance.value);
         if (share().update_sonar)
-            show_reading(reading, format_readout(reading.value, reading.number_format));
-        if (share().update_length) {
-            // At the limit the stop goes out right behind the length query,
-            // rather than a reply's time on the line later.
-            stopped = at_limit;
-            show_travelled_length(at_limit ? the_motor.position_then_stop() : the_motor.position());
-            if (stopped)
-                share().stops.sent(driven_port());
-        }
+            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
+        if (pass.block_tacho_count)
+            show_travelled_length(*pass.block_tacho_count);
     } while (!terminated() && !at_limit && line_up());
     // A stop sent behind the last count on a line that went meanwhile is still owed.
     if (!stopped || !line_up())
@@ -323,6 +351,11 @@ void drive_runs::stop_driven_motors()
     for (const std::weak_ptr<drive_thread>& reference : started_)
         if (auto run = reference.lock(); run && run->driven_port() >= 0 && run->driven_port() != current)
             share_->stops.stop(run->driven_port());
+}
+
+void drive_runs::hold_window_changes(bool on)
+{
+    share_->to_window->hold(on);
 }
 
 void drive_runs::wake_all()

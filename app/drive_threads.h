@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ protected:
     };
     // Reads the active sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();
+    // One pass's reading, and with the length live the block tacho count: its
+    // query rides right behind the reading's low-speed read, before the
+    // distance comes back. stop_at_limit: a reading at the limit sends the
+    // stop right behind that query, before the count comes back.
+    struct pass_reading {
+        distance_reading distance{};
+        std::optional<int> block_tacho_count;
+        bool stopped = false;
+    };
+    pass_reading take_pass_reading(bool with_length, bool stop_at_limit);
     // Shows a reading the sensor gave in the active distance memo, as text.
     void show_reading(const distance_reading& reading, std::string text);
     // Shows the length travelled at that block tacho count in the length memo.
@@ -98,6 +109,8 @@ protected:
     void show_in(memo* display, std::string text);
 
 private:
+    static distance_reading scaled_distance(std::optional<int> centimetres);
+
     // Every run of the process: how many still work, and the order they drive in.
     struct registry;
     static registry& runs();
@@ -165,6 +178,8 @@ public:
     // port a run still working drove; a stop that fails is owed.
     void stop_driven_motors();
     owed_stops& stops() { return share_->stops; }
+    // While held, the runs' changes wait instead of reaching the window.
+    void hold_window_changes(bool on);
 
 private:
     template <class Run, class... Arguments>

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -63,7 +64,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
     link_watch_ = new QTimer(this);
     link_watch_->setInterval(link_watch_period);
-    connect(link_watch_, &QTimer::timeout, this, &TForm1::watch_link);
+    connect(link_watch_, &QTimer::timeout, this, &TForm1::link_watch_tick);
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -177,21 +178,37 @@ void TForm1::button_conClick()
         open_connection();
 }
 
+TForm1::click::click(TForm1& form) : click_exchanges(the_link, click_wait_budget), form_(form)
+{
+    if (form_.clicks_under_way_++ == 0)
+        form_.drive_runs_->hold_window_changes(true);
+}
+
+TForm1::click::~click()
+{
+    if (--form_.clicks_under_way_ > 0)
+        return;
+    form_.drive_runs_->hold_window_changes(false);
+    if (std::exchange(form_.close_after_click_, false))
+        QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
+}
+
+// A brick that falls silent halfway costs one missing reply's wait, not one
+// for each of the seven queries: the click gives up on it once, and on a slow
+// or busy one at the click's budget.
 void TForm1::open_connection()
 {
-    // A brick that falls silent halfway costs one missing reply's wait, not
-    // one for each of the seven queries; a slow or busy one the click's budget.
-    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
+    click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
-    const int opened = the_link.open(port_name.c_str());
+    const int opened = exchanges.run([&port_name] { return the_link.open(port_name.c_str()); });
     show_open_failure(output, the_link.last_open_failure());
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;
     }
-    show_battery(the_brick.battery_millivolts());
+    show_battery(exchanges.run([] { return the_brick.battery_millivolts(); }));
     if (battery_level->value() == 0) {
-        the_link.close();
+        exchanges.run([] { the_link.close(); });
         output->setText(QStringLiteral("No KORA!"));
         system_beep();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -200,15 +217,20 @@ void TForm1::open_connection()
     }
     // The brick keeps the last output state it got: a motor whose stop never
     // reached it still turns, and gets its stop now, on the port it was driven on.
-    drive_runs_->stops().send();
+    exchanges.run([this] { drive_runs_->stops().send(); });
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
-    front_sensor.rebind(front_port->currentIndex(), &the_link);
-    back_sensor.rebind(back_port->currentIndex(), &the_link);
-    the_motor.set_port(motor_port->currentIndex());
-    back_sensor.initialise();
-    front_sensor.initialise();
-    the_speaker.beep(300);
+    const int front = front_port->currentIndex();
+    const int back = back_port->currentIndex();
+    const int motor = motor_port->currentIndex();
+    exchanges.run([front, back, motor] {
+        front_sensor.rebind(front, &the_link);
+        back_sensor.rebind(back, &the_link);
+        the_motor.set_port(motor);
+        back_sensor.initialise();
+        front_sensor.initialise();
+        the_speaker.beep(300);
+    });
     output->setText(QStringLiteral("Connection OK!"));
     lock_remote_controls(false);
     button_con->setEnabled(true);
@@ -231,8 +253,9 @@ void TForm1::connection_lost()
 
 void TForm1::go_disconnected(const QString& status)
 {
+    click exchanges(*this);
     link_watch_->stop();
-    stop_runs_and_close_link();
+    stop_runs_and_close_link(exchanges);
     drive_runs_->stops().line_ended(the_link.lost());
     output->setText(status);
     button_con->setText(QStringLiteral("Connect"));
@@ -247,12 +270,19 @@ void TForm1::watch_link()
         connection_lost();
 }
 
+void TForm1::link_watch_tick()
+{
+    if (clicks_under_way_ == 0)
+        watch_link();
+}
+
 // The bar ignores values outside its range, so a reading is kept inside it first.
 void TForm1::show_battery(int millivolts)
 {
     battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
 }
 
+// Sends nothing: it waits for the link's lock at most while a run's exchange goes on.
 void TForm1::motor_portChange()
 {
     the_motor.set_port(motor_port->currentIndex());
@@ -262,16 +292,20 @@ void TForm1::motor_portChange()
 // reply's wait, a slow or busy one the click's budget.
 void TForm1::front_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
-    front_sensor.rebind(front_port->currentIndex(), &the_link);
-    front_sensor.initialise();
+    const int port = front_port->currentIndex();
+    click(*this).run([port] {
+        front_sensor.rebind(port, &the_link);
+        front_sensor.initialise();
+    });
 }
 
 void TForm1::back_portChange()
 {
-    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
-    back_sensor.rebind(back_port->currentIndex(), &the_link);
-    back_sensor.initialise();
+    const int port = back_port->currentIndex();
+    click(*this).run([port] {
+        back_sensor.rebind(port, &the_link);
+        back_sensor.initialise();
+    });
 }
 
 void TForm1::Button1Click()
@@ -279,8 +313,14 @@ void TForm1::Button1Click()
     close();
 }
 
+// A click's exchanges end within a few seconds at most; the window closes then.
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (clicks_under_way_ > 0) {
+        close_after_click_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -1,6 +1,7 @@
 // The main window TForm1 with its controls and handlers.
 #pragma once
 
+#include "click_exchanges.h"
 #include "drive_threads.h"
 #include "remote_state.h"
 
@@ -116,6 +117,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Opened by each handler that exchanges telegrams: its exchanges run on a
+    // thread of their own while the window goes on painting. Until the last
+    // click ends, the runs' changes, the link watch's timer and a close of the
+    // window wait, so nothing comes between a handler's steps.
+    class click : public click_exchanges {
+    public:
+        explicit click(TForm1& form);
+        ~click();
+        click(const click&) = delete;
+        click& operator=(const click&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+
     void take_controls();
     void show_pictures();
     void connect_handlers();
@@ -128,21 +144,23 @@ private:
     void go_disconnected(const QString& status);
     // Looks for a hang-up of the line while connected, without sending anything.
     void watch_link();
+    // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.
+    void link_watch_tick();
     void show_battery(int millivolts);
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
-    void stop_runs_and_close_link();
+    void stop_runs_and_close_link(click& exchanges);
     bool connected() const;
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
     void sonar_run_ended();
 
-    // How long a click waits for the brick's replies in all: the rest are
-    // given up on, as after a missing one. With a battery query's pause, a
-    // frame begun as the budget runs out and the click's own work, no click
-    // holds the window for a second, however slowly, busily or not at all
-    // the brick answers.
-    static constexpr std::chrono::milliseconds click_wait_budget{600};
+    // How long a click waits for the brick's replies in all, once the line is
+    // awake (a waking line's first reply does not count): the rest are given
+    // up on, as after a missing one. The window goes on painting meanwhile,
+    // but holds the operator's input, so a slow or busy brick gets no longer
+    // than a whole connect takes over a Bluetooth link that answers.
+    static constexpr std::chrono::milliseconds click_wait_budget{2000};
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<drive_runs> drive_runs_;
@@ -150,6 +168,9 @@ private:
     QTimer* link_watch_ = nullptr;
     // Sonar-limited runs started whose end the window has not yet applied.
     int sonar_runs_holding_ = 0;
+    // Clicks whose exchanges are under way, and a close that waits for their end.
+    int clicks_under_way_ = 0;
+    bool close_after_click_ = false;
 };
 
 // The main window, the application's single instance.

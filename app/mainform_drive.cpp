@@ -120,7 +120,7 @@ void TForm1::revMouseUp(Qt::MouseButton)
 void TForm1::stopClick()
 {
     if (!drive_runs_->terminate_sonar_runs())
-        drive_runs_->stops().stop_current();
+        click(*this).run([this] { drive_runs_->stops().stop_current(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -131,11 +131,13 @@ void TForm1::FormClose()
 
 // A run asked to end may still be sending: holding the link over the stop and
 // the close lets none of its telegrams come between them, and later ones go nowhere.
-void TForm1::stop_runs_and_close_link()
+void TForm1::stop_runs_and_close_link(click& exchanges)
 {
     const bool driving = drive_runs_->terminate_all();
-    std::lock_guard guard(the_link.lock());
-    if (driving)
-        drive_runs_->stop_driven_motors();
-    the_link.close();
+    exchanges.run([this, driving] {
+        std::lock_guard guard(the_link.lock());
+        if (driving)
+            drive_runs_->stop_driven_motors();
+        the_link.close();
+    });
 }

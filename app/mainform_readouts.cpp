@@ -13,17 +13,25 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <optional>
+
 namespace {
 
-// A reading the sensor never gave leaves the memo as it was.
-void show_distance(ultrasonic_sensor& sensor, memo* display)
+// None when the sensor gave no reading.
+std::optional<int> given_distance(ultrasonic_sensor& sensor)
 {
-    int reading = 0;
-    if (!sensor.fetch_distance(reading))
+    int centimetres = 0;
+    return sensor.fetch_distance(centimetres) ? std::optional<int>(centimetres) : std::nullopt;
+}
+
+// A reading the sensor never gave leaves the memo as it was.
+void show_distance(std::optional<int> reading, memo* display)
+{
+    if (!reading)
         return;
     const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
-    display->setText(QString::fromStdString(format_readout(reading * static_cast<double>(units.factor), units.format)));
+    display->setText(QString::fromStdString(format_readout(*reading * static_cast<double>(units.factor), units.format)));
 }
 
 // Writes the limit in the new unit; false, after the error display, when the
@@ -42,27 +50,25 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 } // namespace
 
-// A reading waits out its busy polling twice: the click's budget bounds both.
 void TForm1::get_distance_frontClick()
 {
-    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
-    show_distance(front_sensor, distance_front);
+    show_distance(click(*this).run([] { return given_distance(front_sensor); }), distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
-    serial_link::give_up_when_silent give_up(the_link, click_wait_budget);
-    show_distance(back_sensor, distance_back);
+    show_distance(click(*this).run([] { return given_distance(back_sensor); }), distance_back);
 }
 
 void TForm1::get_lengthClick()
 {
-    show_length->setText(QString::fromStdString(travelled_length(the_motor.position()).text));
+    const int count = click(*this).run([] { return the_motor.position(); });
+    show_length->setText(QString::fromStdString(travelled_length(count).text));
 }
 
 void TForm1::reset_distanceClick()
 {
-    the_motor.reset_counter();
+    click(*this).run([] { the_motor.reset_counter(); });
     show_length->setText(QStringLiteral("0"));
 }
 

@@ -38,12 +38,22 @@ void window_queue::apply_pending()
     {
         std::lock_guard guard(mutex_);
         scheduled_ = false;
-        if (closed_)
+        if (closed_ || held_)
             return;
         tasks.swap(pending_);
     }
     for (entry& e : tasks)
         e.work();
+}
+
+void window_queue::hold(bool on)
+{
+    std::lock_guard guard(mutex_);
+    held_ = on;
+    if (!held_ && !pending_.empty() && !scheduled_ && !closed_) {
+        scheduled_ = true;
+        QMetaObject::invokeMethod(drainer_, "drain", Qt::QueuedConnection);
+    }
 }
 
 void window_queue::close()

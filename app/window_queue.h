@@ -25,8 +25,12 @@ public:
     // control shows only its newest text, and a run on a line that fails at
     // once must not outpace the UI thread.
     void post_replacing(const QObject* control, task work);
-    // UI thread: applies every task queued so far, in order.
+    // UI thread: applies every task queued so far, in order, unless held.
     void apply_pending();
+    // UI thread: while held, tasks wait; on release they are applied soon.
+    // A click's exchanges hold the queue, so no change of a run comes between
+    // a handler's steps.
+    void hold(bool on);
     // UI thread: the window goes away; pending and later tasks are dropped.
     void close();
 
@@ -43,6 +47,7 @@ private:
     // A call to drain is on its way; replacing a task needs no second one.
     bool scheduled_ = false;
     bool closed_ = false;
+    bool held_ = false;
 };
 
 // The queue's receiver on the UI thread, owned by the window.

@@ -3,12 +3,13 @@
 // run, the processor time of a held free run, the time from releasing the
 // drive button to the stop telegram reaching the brick, and where a
 // sonar-limited run on a line paced at 19200 baud leaves the model.
-// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [--rows=PATH]
+// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [wire|bluetooth|usb] [--rows=PATH]
 #include "bench_row.h"
 #include "sample_stats.h"
 #include "wire_floor.h"
 
 #include "bitmap_button.h"
+#include "link_presets.h"
 #include "memo.h"
 #include "run_steps.h"
 #include "sim_world.h"
@@ -334,10 +335,10 @@ std::optional<stop_samples> runs_to_the_limit(window_fixture& fixture, run_teleg
     return samples;
 }
 
-bench_row stop_row(int speed, const stop_samples& s)
+bench_row stop_row(const std::string& over, int speed, const stop_samples& s)
 {
     bench_row row;
-    row.figure = "stop past a 30 cm limit at 19200 baud, speed " + std::to_string(speed);
+    row.figure = "stop past a 30 cm limit " + over + ", speed " + std::to_string(speed);
     row.measured = largest(s.past_limit_cm);
     row.unit = "cm";
     row.statistic = "largest of " + std::to_string(s.past_limit_cm.size()) + " runs";
@@ -362,13 +363,22 @@ bench_row stop_row(int speed, const stop_samples& s)
 }
 
 // Figure: where the model stops past a 30 cm limit, the window's readouts as it
-// starts (length live, distance not shown), at speeds 7 and 10.
-int stop_at_limit(const std::string& rows_path)
+// starts (length live, distance not shown), at speeds 7 and 10; on a bare
+// 19200-baud line, or over a link preset of the simulated brick.
+int stop_at_limit(const std::string& rows_path, const char* preset_name)
 {
     run_telegrams seen; // before the fixture: the brick's thread may call it until the fixture ends
     sim_options options;
     options.line_rate_baud = wire_baud;
     options.keep_transcript = false;
+    std::string over = "at 19200 baud";
+    if (preset_name) {
+        const link_preset* preset = find_link_preset(preset_name);
+        if (!preset)
+            return std::fprintf(stderr, "bench_drive: no link %s\n", preset_name), 2;
+        apply_link_preset(*preset, options);
+        over = std::string("over the ") + preset_name + " link";
+    }
     window_fixture fixture(options);
     if (!connect_for_a_run(fixture, {.limit = QString::number(stop_limit_cm)}))
         return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
@@ -379,7 +389,7 @@ int stop_at_limit(const std::string& rows_path)
         const std::optional<stop_samples> samples = runs_to_the_limit(fixture, seen, speed);
         if (!samples)
             return std::fprintf(stderr, "bench_drive: a sonar-limited run did not stop\n"), 1;
-        rows.push_back(stop_row(speed, *samples));
+        rows.push_back(stop_row(over, speed, *samples));
     }
     return write_rows(rows_path, rows) ? 0 : 1;
 }
@@ -390,15 +400,18 @@ int main(int argc, char** argv)
 {
     const std::string rows_path = take_rows_argument(argc, argv);
     QApplication application(argc, argv);
+    const char* preset = argc == 3 ? argv[2] : nullptr;
     const std::map<std::string, std::function<int(const std::string&)>> figures = {
         {"responsiveness", responsiveness},
         {"free_run_cpu", free_run_cpu},
         {"release_to_stop", release_to_stop},
-        {"stop_at_limit", stop_at_limit},
+        {"stop_at_limit", [preset](const std::string& rows) { return stop_at_limit(rows, preset); }},
     };
-    const auto figure = argc == 2 ? figures.find(argv[1]) : figures.end();
+    const bool preset_allowed = argc == 3 && std::string(argv[1]) == "stop_at_limit";
+    const auto figure = argc == 2 || preset_allowed ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [--rows=PATH]\n");
+        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit "
+                             "[wire|bluetooth|usb] [--rows=PATH]\n");
         return 2;
     }
     return figure->second(rows_path);

@@ -9,9 +9,12 @@ namespace {
 
 constexpr int mode_on_brake_regulated = 7;
 constexpr int run_state_running = 0x20;
+constexpr unsigned char code_get_output_state = 0x06;
 constexpr int output_state_reply_size = 27;
 // The reply's fields end with the block tacho count at 19..22.
 constexpr int output_state_reply_used = 23;
+constexpr serial_link::frame_start output_state_reply_start = {output_state_reply_size - 2, 0x00, 0x02,
+                                                               code_get_output_state};
 
 unsigned char byte_of(int value)
 {
@@ -72,15 +75,30 @@ int drive_motor::get_output_state()
 
 void drive_motor::ask_output_state()
 {
-    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x06, byte_of(port)};
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_get_output_state, byte_of(port)};
     send_request(link, telegram, sizeof telegram);
 }
 
-// The reply to ask_output_state, under the lock held since.
-int drive_motor::take_output_state()
+void drive_motor::ask_output_state_behind()
 {
-    const unsigned char* reply = link->read_reply(output_state_reply_size);
-    if (!reply_holds(link, output_state_reply_used))
+    std::lock_guard guard(link->lock());
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_get_output_state, byte_of(port)};
+    send_request_behind(link, telegram, sizeof telegram);
+}
+
+int drive_motor::take_position()
+{
+    std::lock_guard guard(link->lock());
+    take_output_state(true);
+    return block_tacho_count;
+}
+
+// The reply to ask_output_state, under the lock held since.
+int drive_motor::take_output_state(bool behind)
+{
+    const unsigned char* reply = behind ? link->read_reply_starting(output_state_reply_size, output_state_reply_start)
+                                        : link->read_reply(output_state_reply_size);
+    if (!reply_holds(link, output_state_reply_used, code_get_output_state))
         return 0;
     run_state = static_cast<signed char>(reply[10]);
     tacho_limit = le32_at(reply + 11);

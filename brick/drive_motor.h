@@ -30,8 +30,15 @@ public:
     // its reply is read: the brick counts and then stops, in that order, and
     // the stop does not wait for the count to come back up the line.
     int position_then_stop();
+    // position() in two halves, for a query that rides right behind another
+    // telegram wanting a reply: the query goes out before that reply is read,
+    // and its own reply is taken after it, the link's lock held from the
+    // first telegram through both replies.
+    void ask_output_state_behind();
+    int take_position();
 
 private:
     void ask_output_state();
-    int take_output_state();
+    // behind: the reply comes right behind another one, see take_position.
+    int take_output_state(bool behind = false);
 };

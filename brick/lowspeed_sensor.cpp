@@ -12,7 +12,10 @@ namespace {
 
 constexpr int status_pending = 0x20;
 constexpr int status_channel_busy = 0xE0;
+constexpr unsigned char code_ls_status = 0x0E;
+constexpr unsigned char code_ls_read = 0x10;
 constexpr int status_reply_size = 6;
+constexpr int ls_read_count = 24;
 // A bus message holds at most 16 data bytes.
 constexpr int largest_ls_write = 16;
 // A sensor that answers busy for good must not hold a reading (or a run
@@ -39,9 +42,9 @@ int lowspeed_sensor::set_input_mode(int sensor_type)
 int lowspeed_sensor::ls_status()
 {
     std::lock_guard guard(link->lock());
-    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x0E, byte_of(port)};
-    const unsigned char* reply = request(link, telegram, sizeof telegram, 6);
-    if (!reply_holds(link, status_reply_size))
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_ls_status, byte_of(port)};
+    const unsigned char* reply = request(link, telegram, sizeof telegram, status_reply_size);
+    if (!reply_holds(link, status_reply_size, code_ls_status))
         return 0;
     status = reply[4];
     bytes_ready = static_cast<signed char>(reply[5]);
@@ -77,8 +80,24 @@ int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_leng
 unsigned char* lowspeed_sensor::ls_read()
 {
     std::lock_guard guard(link->lock());
-    const unsigned char telegram[] = {0x03, 0x00, 0x00, 0x10, byte_of(port)};
-    return request(link, telegram, sizeof telegram, 24) + 5;
+    ask_ls_read();
+    return take_ls_read();
+}
+
+void lowspeed_sensor::ask_ls_read()
+{
+    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_ls_read, byte_of(port)};
+    send_request(link, telegram, sizeof telegram);
+}
+
+unsigned char* lowspeed_sensor::take_ls_read()
+{
+    return link->read_reply(ls_read_count) + 5;
+}
+
+bool lowspeed_sensor::ls_read_holds(int size) const
+{
+    return reply_holds(link, size, code_ls_read);
 }
 
 bool lowspeed_sensor::wait_until_ready()

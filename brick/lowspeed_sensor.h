@@ -30,6 +30,11 @@ protected:
     // silent or the time bound ran out, which counts as silence for the
     // thread's give_up_when_silent scopes.
     bool wait_until_ready();
+    // ls_read in two halves under the link's lock, so that another telegram
+    // can go out between them; and whether its reply came whole up to size.
+    void ask_ls_read();
+    unsigned char* take_ls_read();
+    bool ls_read_holds(int size) const;
     // As construction from (p, l); the caller holds l's lock, so a run on
     // another thread sees the old device or the new one, never half of each.
     void rebind_bus(int p, serial_link* l);

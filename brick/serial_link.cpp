@@ -48,7 +48,7 @@ serial_link::give_up_when_silent::give_up_when_silent(serial_link& link) : link_
 serial_link::give_up_when_silent::give_up_when_silent(serial_link& link, std::chrono::milliseconds budget)
     : give_up_when_silent(link)
 {
-    deadline_ = steady::now() + budget;
+    deadline_ = serial_port::now() + budget;
 }
 
 serial_link::give_up_when_silent::~give_up_when_silent()
@@ -90,6 +90,8 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
         return 0;
     lost_ = false;
     ++opens_;
+    last_traffic_ = {};
+    waking_ = false;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -115,6 +117,7 @@ int serial_link::write(const unsigned char* bytes, int count)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
+    note_telegram_out();
     const auto status =
         serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
     if (status == io_status::lost)
@@ -136,10 +139,21 @@ unsigned char* serial_link::read(int count)
     std::uint32_t received = 0;
     const auto status =
         serial_port::read_bytes(handle, {total, timeouts.read_interval, total}, transmit_area, asked, &received);
+    note_reply_in(received);
     return take_reply(status, received);
 }
 
 unsigned char* serial_link::read_reply(int count)
+{
+    return read_whole_reply(count, nullptr);
+}
+
+unsigned char* serial_link::read_reply_starting(int count, const frame_start& start)
+{
+    return read_whole_reply(count, &start);
+}
+
+unsigned char* serial_link::read_whole_reply(int count, const frame_start* start)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
@@ -149,7 +163,13 @@ unsigned char* serial_link::read_reply(int count)
         return reply_buffer;
 
     std::uint32_t received = 0;
-    const auto status = read_frame(asked, start_bound_on_this_thread(), &received);
+    const bool was_waking = waking_;
+    const auto began = serial_port::now();
+    const auto status = read_frame(asked, start, &received);
+    note_reply_in(received);
+    // A click's budget is for an awake line: the wait for a waking line is not its own.
+    if (was_waking)
+        excuse_wait_on_this_thread(serial_port::now() - began);
     take_reply(status, received);
     reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
     if (reply_whole_)
@@ -171,17 +191,25 @@ std::uint32_t serial_link::begin_read(int count)
     return usable_here() ? clamped_count(count) : 0;
 }
 
-// The two length bytes first, the reply's start bounded by
-// reply_start_timeout; then the rest of the frame, at most count in all.
-io_status serial_link::read_frame(std::uint32_t count, std::uint32_t start_bound, std::uint32_t* received)
+// The two length bytes first (or the frame's start when one is awaited), the
+// reply's start bounded as the line allows; then the rest of the frame, at
+// most count in all.
+io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame, std::uint32_t* received)
 {
     const auto start = serial_port::now();
-    const std::uint32_t total = total_ms(count);
+    // A click's budget cuts the wait for an awake line's reply, never a waking line's.
+    const std::uint32_t start_bound =
+        waking_ ? reply_start_bound_ms() : std::min(reply_start_bound_ms(), start_bound_on_this_thread());
+    // A waking line's late start does not eat into the time the reply's bytes get.
+    const auto awake_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
+    const std::uint32_t bytes_total = total_ms(count);
+    const std::uint32_t total = bytes_total == 0 ? 0 : bytes_total + (start_bound - std::min(start_bound, awake_bound));
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
-    const std::uint32_t prefix = std::min(length_prefix_size, count);
-    auto status = serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
-                                          prefix, received);
-    if (status != io_status::ok || *received < prefix)
+    const std::uint32_t head = std::min(frame ? static_cast<std::uint32_t>(frame->size()) : length_prefix_size, count);
+    auto status = frame ? find_frame_start(*frame, head, start + std::chrono::milliseconds(first_byte), received)
+                        : serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
+                                                  head, received);
+    if (status != io_status::ok || *received < head)
         return status;
 
     const std::uint32_t end = std::min(frame_size(transmit_area), count);
@@ -195,6 +223,31 @@ io_status serial_link::read_frame(std::uint32_t count, std::uint32_t start_bound
                                      transmit_area + *received, end - *received, &more);
     *received += more;
     return status;
+}
+
+// Byte by byte until the frame's first head bytes are in transmit_area, all
+// of them by until. What came before them is dropped, keeping the newest
+// bytes that may still begin the frame.
+io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t head, std::chrono::steady_clock::time_point until,
+                                        std::uint32_t* received)
+{
+    *received = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - serial_port::now()).count();
+        if (left <= 0)
+            return io_status::ok;
+        const auto left_ms = static_cast<std::uint32_t>(left);
+        unsigned char byte = 0;
+        std::uint32_t got = 0;
+        const auto status = serial_port::read_bytes(handle, {left_ms, 0, left_ms}, &byte, 1, &got);
+        if (status != io_status::ok || got == 0)
+            return status;
+        transmit_area[(*received)++] = byte;
+        while (*received > 0 && !std::equal(transmit_area, transmit_area + *received, start.begin()))
+            std::memmove(transmit_area, transmit_area + 1, --*received);
+        if (*received == head)
+            return io_status::ok;
+    }
 }
 
 // The bytes received into reply_buffer with a zero after them; "error" for a
@@ -250,6 +303,38 @@ bool serial_link::usable() const
     return is_open() && !lost_;
 }
 
+void serial_link::note_telegram_out()
+{
+    const auto now = serial_port::now();
+    if (!waking_ && now - last_traffic_ >= quiet_line) {
+        waking_ = true;
+        woken_at_ = now;
+    }
+    last_traffic_ = now;
+}
+
+void serial_link::note_reply_in(std::uint32_t received)
+{
+    if (received == 0)
+        return;
+    last_traffic_ = serial_port::now();
+    waking_ = false;
+}
+
+// A telegram sent while the line wakes (a query right behind a command that
+// woke it) waits for the same wake: its reply's start is bounded from the
+// waking telegram, and never below the bound of an awake line.
+std::uint32_t serial_link::reply_start_bound_ms() const
+{
+    using std::chrono::milliseconds;
+    auto bound = milliseconds(reply_start_timeout);
+    if (waking_) {
+        const auto left = std::chrono::duration_cast<milliseconds>(woken_at_ + waking_reply_start_timeout - serial_port::now());
+        bound = std::max(bound, left);
+    }
+    return static_cast<std::uint32_t>(bound.count());
+}
+
 std::uint32_t serial_link::total_ms(std::uint32_t count) const
 {
     return timeouts.read_total_multiplier * count + timeouts.read_total_constant;
@@ -257,7 +342,7 @@ std::uint32_t serial_link::total_ms(std::uint32_t count) const
 
 bool serial_link::silenced_on_this_thread() const
 {
-    const auto now = steady::now();
+    const auto now = serial_port::now();
     for (auto* scope = innermost_scope; scope; scope = scope->outer_)
         if (&scope->link_ == this && (scope->silent_ || now >= scope->deadline_))
             return true;
@@ -266,12 +351,19 @@ bool serial_link::silenced_on_this_thread() const
 
 std::uint32_t serial_link::start_bound_on_this_thread() const
 {
-    const auto now = steady::now();
+    const auto now = serial_port::now();
     auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(reply_start_timeout);
     for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->deadline_ != steady::time_point::max())
+        if (&scope->link_ == this && scope->deadline_ != std::chrono::steady_clock::time_point::max())
             bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope->deadline_ - now));
     return static_cast<std::uint32_t>(std::max<std::int64_t>(bound.count(), 1));
+}
+
+void serial_link::excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited)
+{
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this && scope->deadline_ != std::chrono::steady_clock::time_point::max())
+            scope->deadline_ += waited;
 }
 
 // Every scope of this thread on this link holds the exchange that found the silence.

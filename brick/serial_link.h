@@ -6,6 +6,7 @@
 #include "reply_buffer.h"
 #include "serial_port.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,10 +14,16 @@
 
 class serial_link {
 public:
-    // A reply that has not begun within this counts as missing. A brick answers
-    // within tens of milliseconds, also over a wireless serial link, so waiting
-    // longer only keeps the caller (a run nearing its limit, the window) waiting.
+    // A reply that has not begun within this counts as missing. An awake line
+    // answers within tens of milliseconds, also a wireless serial link, so
+    // waiting longer only keeps the caller (a run nearing its limit) waiting.
     static constexpr std::chrono::milliseconds reply_start_timeout{500};
+    // A line that carried nothing this long may have gone to sleep: a wireless
+    // link in power saving, a brick that dozes.
+    static constexpr std::chrono::milliseconds quiet_line{1000};
+    // The first reply after a quiet line may begin this long after the
+    // telegram that woke it; later replies get reply_start_timeout again.
+    static constexpr std::chrono::milliseconds waking_reply_start_timeout{1500};
 
     serial_port::handle_type handle = 0;
     unsigned char transmit_area[64] = {};
@@ -30,8 +37,17 @@ public:
     // Up to count bytes, ending on the read timeouts.
     unsigned char* read(int count);
     // As read, but ends with the frame its two length bytes announce (or at
-    // count); missing when nothing has come within reply_start_timeout.
+    // count); missing when nothing has come within reply_start_timeout, or
+    // while the line wakes, within waking_reply_start_timeout of the telegram
+    // that woke it.
     unsigned char* read_reply(int count);
+    // The first bytes of a reply's frame: its two length bytes, 0x02 and the
+    // command code it answers.
+    using frame_start = std::array<unsigned char, 4>;
+    // As read_reply, for a reply that comes right behind another reply, with
+    // no chance to drop input between them: bytes before a frame that begins
+    // with start are skipped, so noise behind the other reply cannot shift it.
+    unsigned char* read_reply_starting(int count, const frame_start& start);
     int close();
 
     bool is_open() const;
@@ -114,11 +130,20 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    serial_port::io_status read_frame(std::uint32_t count, std::uint32_t start_bound_ms, std::uint32_t* received);
+    unsigned char* read_whole_reply(int count, const frame_start* start);
+    serial_port::io_status read_frame(std::uint32_t count, const frame_start* start, std::uint32_t* received);
+    serial_port::io_status find_frame_start(const frame_start& start, std::uint32_t head,
+                                            std::chrono::steady_clock::time_point until, std::uint32_t* received);
     unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
+    // What the line carried: a telegram out, or bytes of a reply in.
+    void note_telegram_out();
+    void note_reply_in(std::uint32_t received);
+    std::uint32_t reply_start_bound_ms() const;
     // How long this thread's scopes on this link still wait for a reply to begin.
     std::uint32_t start_bound_on_this_thread() const;
+    // A wait this thread's budgets do not count: moves their deadlines back.
+    void excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited);
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;
@@ -126,4 +151,10 @@ private:
     bool reply_whole_ = false;
     std::atomic<std::uint64_t> whole_replies_{0};
     std::atomic<std::uint64_t> opens_{0};
+    // When the line last carried anything; the distant past at open, so the
+    // first exchange counts as after a quiet line.
+    std::chrono::steady_clock::time_point last_traffic_{};
+    // Until a reply comes in: when the telegram that woke a quiet line went out.
+    std::chrono::steady_clock::time_point woken_at_{};
+    bool waking_ = false;
 };

@@ -17,7 +17,15 @@ void send_request(serial_link* link, const unsigned char* telegram, int count)
     link->write(telegram, count);
 }
 
-bool reply_holds(const serial_link* link, int size)
+void send_request_behind(serial_link* link, const unsigned char* telegram, int count)
 {
-    return link->reply_was_whole() && link->byte_count >= static_cast<std::uint32_t>(size);
+    link->write(telegram, count);
+}
+
+bool reply_holds(const serial_link* link, int size, unsigned char command)
+{
+    constexpr unsigned char reply_kind = 0x02;
+    // Offsets 2 and 3: the kind and the command code the reply answers.
+    return link->reply_was_whole() && link->byte_count >= static_cast<std::uint32_t>(size)
+           && reply_buffer[2] == reply_kind && reply_buffer[3] == command;
 }

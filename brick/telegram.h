@@ -11,7 +11,12 @@ unsigned char* request(serial_link* link, const unsigned char* telegram, int cou
 // The first half of request: the stale input dropped and the telegram sent.
 // Its reply is read later with link->read_reply, the lock held all along.
 void send_request(serial_link* link, const unsigned char* telegram, int count);
+// A telegram that goes out right behind another's, before that one's reply is
+// read: the input is not dropped, since that reply is on its way. The replies
+// are read in the order of their telegrams, the lock held all along.
+void send_request_behind(serial_link* link, const unsigned char* telegram, int count);
 
-// The last reply came whole and reaches offset size - 1. A reply that is
-// missing or cut short decodes to nothing: reply_buffer still holds older bytes.
-bool reply_holds(const serial_link* link, int size);
+// The last reply came whole, reaches offset size - 1 (at least 4) and answers the command
+// code. A reply that is missing or cut short decodes to nothing (reply_buffer
+// still holds older bytes), and neither does one to another telegram.
+bool reply_holds(const serial_link* link, int size, unsigned char command);

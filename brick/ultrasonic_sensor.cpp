@@ -2,7 +2,6 @@
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"
 
-#include "telegram.h"
 
 #include <mutex>
 
@@ -34,15 +33,28 @@ int ultrasonic_sensor::write_register(int reg, int value)
 
 bool ultrasonic_sensor::fetch_register(int reg, int& value)
 {
-    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
-    ls_write(data, 2, 1);
-    if (!wait_until_ready())
+    if (!select_register(reg))
         return false;
     std::lock_guard guard(link->lock());
-    const unsigned char* received = ls_read();
+    return read_selected(value, nullptr);
+}
+
+bool ultrasonic_sensor::select_register(int reg)
+{
+    const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
+    ls_write(data, 2, 1);
+    return wait_until_ready();
+}
+
+bool ultrasonic_sensor::read_selected(int& value, const std::function<void()>& behind)
+{
+    ask_ls_read();
+    if (behind)
+        behind();
+    const unsigned char* received = take_ls_read();
     // A whole reply that read no byte off the bus (the sensor busy again)
     // carries no value.
-    if (!reply_holds(link, ls_read_reply_used) || received[0] < 1)
+    if (!ls_read_holds(ls_read_reply_used) || received[0] < 1)
         return false;
     value = received[1];
     return true;
@@ -64,13 +76,28 @@ int ultrasonic_sensor::read_distance()
 
 bool ultrasonic_sensor::fetch_distance(int& centimetres)
 {
+    return fetch_distance(centimetres, {});
+}
+
+bool ultrasonic_sensor::fetch_distance(int& centimetres, const riding_exchange& behind)
+{
     command(command_single_measurement);
-    int raw = 0;
-    if (!wait_until_ready() || !fetch_register(register_distance, raw))
-        return false;
+    const bool selected = wait_until_ready() && select_register(register_distance);
     std::lock_guard guard(link->lock());
-    centimetres = static_cast<int>((raw + offset) * scale);
-    return true;
+    int raw = 0;
+    bool read = false;
+    if (selected) {
+        read = read_selected(raw, behind.send);
+    } else if (behind.send) {
+        // Nothing of this reading is on its way, but a late reply may be.
+        link->discard_input();
+        behind.send();
+    }
+    if (read)
+        centimetres = static_cast<int>((raw + offset) * scale);
+    if (behind.take)
+        behind.take(read ? std::optional<int>(centimetres) : std::nullopt);
+    return read;
 }
 
 int ultrasonic_sensor::initialise()

@@ -3,6 +3,9 @@
 
 #include "lowspeed_sensor.h"
 
+#include <functional>
+#include <optional>
+
 class ultrasonic_sensor : public lowspeed_sensor {
 public:
     int offset = 0;
@@ -26,8 +29,26 @@ public:
     bool fetch_distance(int& centimetres);
     int initialise();
 
+    // An exchange that rides on a reading's last one: send() goes out right
+    // behind the low-speed read telegram, before that reply is read, and
+    // take() gets the reading as soon as it is known (none when the sensor
+    // gave none), the link's lock held from the read telegram on. The brick
+    // gets the same telegrams in the same order as from the reading and then
+    // the exchange; only the waiting overlaps. A reading that ends before its
+    // read telegram sends the rider at its end, as a telegram of its own.
+    struct riding_exchange {
+        std::function<void()> send;
+        std::function<void(std::optional<int> centimetres)> take;
+    };
+    bool fetch_distance(int& centimetres, const riding_exchange& behind);
+
 private:
     // The register's byte in value; false when the sensor stayed busy too
     // long or the brick gave no whole reply.
     bool fetch_register(int reg, int& value);
+    // Asks the sensor for the register's byte; false when it stayed busy too long.
+    bool select_register(int reg);
+    // Under the link's lock: the low-speed read and its byte, behind() sent
+    // right after the read telegram.
+    bool read_selected(int& value, const std::function<void()>& behind);
 };

@@ -77,12 +77,16 @@ void tst_sonar_runs::sonar_run_stops_at_the_limit()
 
 // The stop at the limit goes out behind the last length query, without
 // waiting for its reply, and the length shown is still that reply's count.
+// The query itself rides right behind the last distance's read, so the brick
+// works on both replies at once: the stop follows the distance at once,
+// sooner than the count's reply could have come had the run waited for it.
 void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
 {
     window_fixture fixture(scripted({50, 35, 20}));
     TForm1& form = fixture.form();
     QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
-    fixture.brick().set_reply_delay(150);
+    constexpr int reply_delay_ms = 150;
+    fixture.brick().set_reply_delay(reply_delay_ms);
     const std::shared_ptr<exchange_notes> notes = note_exchanges(fixture.brick());
 
     QTest::mousePress(form.fwd, Qt::LeftButton);
@@ -92,12 +96,15 @@ void tst_sonar_runs::stop_at_the_limit_does_not_wait_for_the_last_length()
     const QStringList story{"measure 00", "run 46", "measure 00", "length", "measure 00", "length", "stop"};
     QCOMPARE(drive_story(fixture.telegrams()), story);
     const std::vector<noted_exchange> seen = notes->taken();
-    QVERIFY(seen.size() >= 2);
+    QVERIFY(seen.size() >= 3);
     const noted_exchange& stop = seen.back();
     const noted_exchange& last_length = seen[seen.size() - 2];
+    const noted_exchange& last_distance = seen[seen.size() - 3];
     QCOMPARE(stop.code, 0x04);
     QCOMPARE(last_length.code, 0x06);
-    QVERIFY2(stop.received_ms < last_length.replied_ms, "the stop waited for the count");
+    QCOMPARE(last_distance.code, 0x10);
+    QVERIFY2(last_length.received_ms < last_distance.replied_ms, "the length query waited for the distance");
+    QVERIFY2(stop.received_ms < last_distance.replied_ms + reply_delay_ms, "the stop waited for the count");
     QVERIFY(last_length.count > 0);
     QCOMPARE(form.show_length->text(), QString::fromStdString(travelled_length(last_length.count).text));
 }

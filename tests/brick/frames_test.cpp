@@ -21,12 +21,6 @@ using steady = std::chrono::steady_clock;
 constexpr unsigned char untouched = 0xA5;
 constexpr int timeout_ms = 400; // roomy gaps, so a loaded machine cannot split a frame
 
-bytes joined(bytes a, const bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 bytes counting(std::size_t size)
 {
     bytes b(size);
@@ -91,7 +85,12 @@ const frame_case frame_cases[] = {
 
 class bad_frames : public link_on_peer, public ::testing::WithParamInterface<frame_case> {
 protected:
-    void SetUp() override { open_link(timeout_ms); }
+    // The bounds of an awake line; a waking line's are tested on their own.
+    void SetUp() override
+    {
+        open_link(timeout_ms);
+        wake_line();
+    }
 
     double total_timeout_s(int count) const { return (timeout_ms * count + timeout_ms) / 1000.0; }
 
@@ -129,9 +128,9 @@ TEST_P(bad_frames, end_within_count_and_time_and_leave_the_next_exchange_aligned
     for (int i = static_cast<int>(c.expected_bytes) + 1; i < reply_buffer_size; ++i)
         ASSERT_EQ(reply_buffer[i], untouched) << "offset " << i;
 
-    // Whatever of the bad reply is still to come has come; the next exchange
-    // reads only its own reply.
-    ASSERT_TRUE(peer.wait_for_answers(1));
+    // Whatever of the bad reply is still to come has come (the first answer
+    // woke the line); the next exchange reads only its own reply.
+    ASSERT_TRUE(peer.wait_for_answers(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(link.lost());
     peer.queue(battery_reply(0x40, 0x1F));

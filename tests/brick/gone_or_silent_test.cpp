@@ -22,6 +22,7 @@ using bytes = scripted_peer::bytes;
 using steady = std::chrono::steady_clock;
 
 const double start_timeout_s = std::chrono::duration<double>(serial_link::reply_start_timeout).count();
+const double waking_timeout_s = std::chrono::duration<double>(serial_link::waking_reply_start_timeout).count();
 
 // A battery query by hand: whether its reply came whole.
 bool exchange_whole(serial_link& link)
@@ -179,7 +180,8 @@ TEST_F(link_on_peer, silence_heard_in_an_inner_scope_holds_in_the_outer_one)
 }
 
 // What a window handler meets at a brick that answers nothing: one missing
-// reply is waited for, every later telegram still goes out.
+// reply is waited for (the first after opening, so a waking line's), every
+// later telegram still goes out.
 TEST_F(link_on_peer, silent_brick_in_a_scope_costs_one_missing_reply)
 {
     serial_link::give_up_when_silent scope(link);
@@ -187,7 +189,7 @@ TEST_F(link_on_peer, silent_brick_in_a_scope_costs_one_missing_reply)
     const auto start = steady::now();
     EXPECT_EQ(brick(&link).battery_millivolts(), 0);
     EXPECT_EQ(front.initialise(), 1);
-    EXPECT_LT(seconds_since(start), 2 * start_timeout_s + 0.2);
+    EXPECT_LT(seconds_since(start), waking_timeout_s + start_timeout_s - 0.1);
     // The battery query, the input mode, three readings of a command and one
     // status query each, the switch-off.
     EXPECT_EQ(peer.transcript_of(9).size(), 9u);

@@ -4,6 +4,7 @@
 
 #include "scripted_peer.h"
 #include "serial_link.h"
+#include "telegram.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,15 @@ protected:
     }
     void SetUp() override { open_link(); }
     void TearDown() override { link.close(); }
+    // One exchange answered at once: the line is awake, so the next reply gets
+    // the awake line's start bound rather than a waking line's.
+    void wake_line();
 
     scripted_peer peer;
     serial_link link;
 };
+
+inline const scripted_peer::bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
 
 // Another thread's exchange: it holds the link's lock over a read of count
 // bytes that gets no reply. Constructed once the lock is held.
@@ -66,7 +72,12 @@ inline scripted_peer::bytes reply_of(std::size_t size, unsigned char code,
     return r;
 }
 
-inline const scripted_peer::bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
+// a, then b, as one piece on the line.
+inline scripted_peer::bytes joined(scripted_peer::bytes a, const scripted_peer::bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 inline scripted_peer::bytes battery_reply(unsigned char low, unsigned char high)
 {
@@ -81,4 +92,12 @@ inline scripted_peer::bytes status_reply(unsigned char status, unsigned char rea
 inline scripted_peer::bytes ls_read_reply(unsigned char first_byte)
 {
     return reply_of(22, 0x10, {{5, 1}, {6, first_byte}});
+}
+
+inline void link_on_peer::wake_line()
+{
+    peer.queue(battery_reply(0x30, 0x1E));
+    std::lock_guard guard(link.lock());
+    request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
+    ASSERT_TRUE(link.reply_was_whole());
 }

@@ -58,6 +58,29 @@ int distance_register(serial_link* l)
     return ultrasonic_sensor(0, l).read_register(0x42);
 }
 
+// A count of the motor's own, then a reading with the count riding on it:
+// what the reading gave, or the count after it.
+int riding(serial_link* l, bool want_count)
+{
+    drive_motor m(0, l);
+    m.position();
+    int count = 0;
+    int distance = 0;
+    ultrasonic_sensor(0, l).fetch_distance(
+        distance, {[&] { m.ask_output_state_behind(); }, [&](std::optional<int>) { count = m.take_position(); }});
+    return want_count ? count : distance;
+}
+
+int distance_with_a_count_riding(serial_link* l)
+{
+    return riding(l, false);
+}
+
+int count_riding_on_a_distance(serial_link* l)
+{
+    return riding(l, true);
+}
+
 struct decode_case {
     const char* name;
     std::vector<bytes> replies;
@@ -107,7 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
                     tacho_count, -2},
         decode_case{"status_unsigned", {status_reply(0xC8)}, status, 200},
         decode_case{"bytes_ready_signed", {status_reply(0x00, 0xFF)}, bytes_ready, -1},
-        decode_case{"reading_255_not_minus_1", {status_reply(0x00), ls_read_reply(0xFF)}, distance_register, 255}),
+        decode_case{"reading_255_not_minus_1", {status_reply(0x00), ls_read_reply(0xFF)}, distance_register, 255},
+        decode_case{"distance_with_a_count_riding",
+                    {output_state_reply({}), status_reply(0), status_reply(0), ls_read_reply(42),
+                     output_state_reply({{19, 0x10}, {20, 0x27}})},
+                    distance_with_a_count_riding, 42},
+        decode_case{"count_riding_on_a_distance",
+                    {output_state_reply({}), status_reply(0), status_reply(0), ls_read_reply(42),
+                     output_state_reply({{19, 0x10}, {20, 0x27}})},
+                    count_riding_on_a_distance, 10000},
+        // Input cannot be dropped between the two replies; noise after the
+        // distance, even one that begins like the count's frame, is skipped.
+        decode_case{"count_riding_behind_noise",
+                    {output_state_reply({}), status_reply(0), status_reply(0),
+                     joined(ls_read_reply(42), {0x19, 0x00, 0xFF, 0x19, 0x19, 0x00, 0x02}),
+                     output_state_reply({{19, 0x10}, {20, 0x27}})},
+                    count_riding_on_a_distance, 10000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct polling_case {
@@ -217,6 +255,28 @@ INSTANTIATE_TEST_SUITE_P(
         decode_case{"battery_missing", {good_battery, {}}, second_battery, 0},
         decode_case{"battery_cut", {good_battery, cut_to(battery_reply(0x31, 0x1E), 6)}, second_battery, 0},
         decode_case{"battery_whole_but_too_short", {good_battery, {0x03, 0x00, 0x02, 0x0B, 0x00}}, second_battery, 0},
+        // A whole frame that answers another command is no answer.
+        decode_case{"battery_answered_for_another_command", {good_battery, reply_of(7, 0x0E, {{5, 0x31}, {6, 0x1E}})},
+                    second_battery, 0},
+        decode_case{"battery_answered_by_a_frame_that_is_no_reply",
+                    {good_battery, reply_of(7, 0x0B, {{2, 0x00}, {5, 0x31}, {6, 0x1E}})}, second_battery, 0},
+        decode_case{"position_answered_for_another_command", {good_output_state, reply_of(27, 0x10, {{19, 0x99}})},
+                    second_position, 10000},
+        decode_case{"distance_read_answered_for_another_command",
+                    after_good_distance({status_reply(0), status_reply(0), reply_of(22, 0x06, {{5, 1}, {6, 99}})}),
+                    second_distance, 0},
+        decode_case{"status_answered_for_another_command", {status_reply(0xC8), reply_of(6, 0x10, {{4, 0x20}})},
+                    status_after_second_query, 200},
+        // The read's reply missing: the count's reply, sent at once behind it,
+        // is neither read as the distance nor decoded as the count.
+        decode_case{"riding_distance_when_the_read_reply_is_missing",
+                    {good_output_state, status_reply(0), status_reply(0), {}, output_state_reply({{19, 0x99}})},
+                    distance_with_a_count_riding, 0},
+        decode_case{"riding_count_when_the_read_reply_is_missing",
+                    {good_output_state, status_reply(0), status_reply(0), {}, output_state_reply({{19, 0x99}})},
+                    count_riding_on_a_distance, 10000},
+        decode_case{"riding_count_missing", {good_output_state, status_reply(0), status_reply(0), ls_read_reply(42), {}},
+                    count_riding_on_a_distance, 10000},
         decode_case{"position_missing", {good_output_state, {}}, second_position, 10000},
         decode_case{"position_cut", {good_output_state, cut_to(output_state_reply({{19, 0x99}}), 23)},
                     second_position, 10000},
@@ -241,12 +301,13 @@ TEST_F(link_on_peer, late_reply_does_not_shift_the_next_one)
 {
     link.close();
     open_link(50); // a battery read gives up after 450 ms
+    wake_line();
     peer.queue({battery_reply(0x30, 0x1E), 800});
     peer.queue(battery_reply(0x40, 0x1F));
     brick b(&link);
 
     EXPECT_EQ(b.battery_millivolts(), 0);
-    ASSERT_TRUE(peer.wait_for_answers(1));
+    ASSERT_TRUE(peer.wait_for_answers(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(b.battery_millivolts(), 0x1F40);
 }

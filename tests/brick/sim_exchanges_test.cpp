@@ -123,7 +123,45 @@ TEST_F(link_on_sim, stop_behind_a_position_query_does_not_wait_for_the_count)
     EXPECT_LT(received_and_replied[2].first, received_and_replied[1].second) << "the stop came after the count";
 }
 
-// Two threads on one link: every exchange gets its own reply.
+// The count's query goes out right behind the low-speed read, without waiting
+// for the read's reply: the brick takes it while the distance is still on
+// its way back, and each reply still reaches its own telegram.
+TEST_F(link_on_sim, count_query_rides_behind_the_read_without_waiting_for_the_distance)
+{
+    sim_options options;
+    options.front_readings = {42};
+    start(options);
+    ultrasonic_sensor front(0, &link);
+    front.set_input_mode(0x0B);
+    drive_motor motor(0, &link);
+    motor.run(70);
+    ASSERT_EQ(transcript_of(2).size(), 2u);
+    sim->brick().set_block_tacho_count(0, 1234);
+    sim->brick().set_reply_delay(300);
+    std::mutex mutex;
+    std::vector<std::pair<steady::time_point, steady::time_point>> received_and_replied;
+    sim->brick().on_exchange([&](const sim_exchange& e) {
+        std::lock_guard guard(mutex);
+        received_and_replied.emplace_back(e.received, e.replied);
+    });
+
+    int count = 0;
+    int distance = 0;
+    EXPECT_TRUE(front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                                [&](std::optional<int>) { count = motor.take_position(); }}));
+    EXPECT_EQ(distance, 42);
+    EXPECT_GE(count, 1234);
+    const auto transcript = transcript_of(8);
+    ASSERT_EQ(transcript.size(), 8u);
+    EXPECT_EQ(transcript[6][3], 0x10);
+    EXPECT_EQ(transcript[7][3], 0x06);
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(received_and_replied.size(), 6u);
+    EXPECT_LT(received_and_replied[5].first, received_and_replied[4].second) << "the query waited for the distance";
+}
+
+// Two threads on one link: every exchange gets its own reply, also with the
+// count riding on a reading.
 TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
 {
     sim_options options;
@@ -142,6 +180,12 @@ TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
     for (int i = 0; i < 4; ++i) {
         wrong += front.read_distance() != 42;
         wrong += motor.position() != 0;
+        // The count riding on a reading, its two replies read under one hold of the lock.
+        int count = -1;
+        int distance = 0;
+        front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                        [&](std::optional<int>) { count = motor.take_position(); }});
+        wrong += distance != 42 || count != 0;
     }
     other.join();
     EXPECT_EQ(wrong, 0);

@@ -16,6 +16,29 @@ const bytes status_port_1 = {0x03, 0x00, 0x00, 0x0E, 0x00};
 const bytes ls_read_port_1 = {0x03, 0x00, 0x00, 0x10, 0x00};
 const telegram_bytes_list distance_on_port_1 = {command_single, status_port_1, ask_distance, status_port_1,
                                                 ls_read_port_1};
+const bytes output_state_on_A = {0x03, 0x00, 0x00, 0x06, 0x00};
+const bytes stop_on_A = {0x0D, 0x00, 0x80, 0x04, 0x00, 0x00, 0x07, 0x01, 0x64, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// A reading with the motor's count riding on it, as a run with the length
+// live takes it; the stop, when asked for, right behind the count's query.
+void distance_with_position_riding(serial_link* l, bool stop)
+{
+    drive_motor motor(0, l);
+    int distance = 0;
+    ultrasonic_sensor(0, l).fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                                      [&](std::optional<int>) {
+                                                          if (stop)
+                                                              motor.stop();
+                                                          motor.take_position();
+                                                      }});
+}
+
+telegram_bytes_list distance_then(telegram_bytes_list after)
+{
+    telegram_bytes_list t = distance_on_port_1;
+    t.insert(t.end(), after.begin(), after.end());
+    return t;
+}
 
 telegram_bytes_list initialise_on_port_1()
 {
@@ -55,5 +78,9 @@ std::vector<telegram_case> device_telegram_cases()
         {"read_distance_on_port_1", [](serial_link* l) { ultrasonic_sensor(0, l).read_distance(); },
          distance_on_port_1},
         {"initialise_on_port_1", [](serial_link* l) { ultrasonic_sensor(0, l).initialise(); }, initialise_on_port_1()},
+        {"distance_with_the_position_riding", [](serial_link* l) { distance_with_position_riding(l, false); },
+         distance_then({output_state_on_A})},
+        {"distance_with_the_position_and_the_stop_riding",
+         [](serial_link* l) { distance_with_position_riding(l, true); }, distance_then({output_state_on_A, stop_on_A})},
     };
 }

@@ -26,7 +26,8 @@ using scripted_port::exchange;
 using std::chrono::milliseconds;
 
 // The link as the window opens it: 200 ms between bytes, 200 ms a byte and
-// 200 ms more in all; a reply must begin within half a second.
+// 200 ms more in all; a reply must begin within half a second, or within 1.5 s
+// while the line wakes (after a quiet second or an open, until a reply byte came).
 constexpr int timeout_ms = 200;
 constexpr milliseconds reply_start{500};
 constexpr milliseconds busy_polling_bound{1000};
@@ -107,6 +108,7 @@ private:
 
     // The generic rules for every exchange since mark.
     void check_exchanges(std::size_t mark) const;
+    milliseconds missing_reply_bound(std::size_t index) const;
     void check_polls(std::size_t mark) const;
     const exchange* last_with(std::size_t mark, std::uint8_t command) const;
     // reply_buffer holds what the last read of x got, or "error" when it failed.
@@ -119,6 +121,7 @@ private:
     drive_motor motor_{0, &link_};
     ultrasonic_sensor sensor_{0, &link_};
     int depth_ = 0;
+    std::vector<scripted_port::clock::time_point> opened_at_;
 };
 
 void player::check_exchanges(std::size_t mark) const
@@ -133,12 +136,39 @@ void player::check_exchanges(std::size_t mark) const
         FUZZ_CHECK(x->delivered.size() <= static_cast<std::size_t>(count), "a reply read took %zu bytes of %d",
                    x->delivered.size(), count);
         const auto waited = x->last_read - x->sent;
-        FUZZ_CHECK(waited <= read_bound(count), "a reply read of %d bytes waited %lld ms", count,
+        // A waking line's longer start does not eat into the bytes' time.
+        const milliseconds wake = missing_reply_bound(i) - reply_start;
+        FUZZ_CHECK(waited <= read_bound(count) + wake, "a reply read of %d bytes waited %lld ms", count,
                    static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
         if (x->delivered.empty() && !x->broken)
-            FUZZ_CHECK(waited <= reply_start, "a missing reply was waited for %lld ms",
+            FUZZ_CHECK(waited <= missing_reply_bound(i), "a missing reply was waited for %lld ms",
                        static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
     }
+}
+
+// The line wakes at the first telegram after a quiet second or an open, and
+// is awake again once a reply byte came.
+milliseconds player::missing_reply_bound(std::size_t index) const
+{
+    const auto& all = scripted_port::exchanges();
+    std::optional<scripted_port::clock::time_point> last_traffic;
+    bool waking = false;
+    for (std::size_t i = 0; i <= index; ++i) {
+        const exchange& x = all[i];
+        const bool opened_since = std::any_of(opened_at_.begin(), opened_at_.end(), [&](auto t) {
+            return t <= x.sent && (!last_traffic || t >= *last_traffic);
+        });
+        if (!last_traffic || opened_since || x.sent - *last_traffic >= serial_link::quiet_line)
+            waking = true;
+        if (i == index)
+            break;
+        last_traffic = x.sent;
+        if (!x.delivered.empty()) {
+            waking = false;
+            last_traffic = x.last_read;
+        }
+    }
+    return waking ? milliseconds(serial_link::waking_reply_start_timeout) : reply_start;
 }
 
 // Status polls in a row: every one but the last answered busy, whole, and
@@ -380,6 +410,8 @@ void player::reopen()
     if (refuse)
         scripted_port::refuse_next_open();
     FUZZ_CHECK(link_.open("\\\\.\\COM3") == (refuse ? 0 : 1), "open did not answer as the device did");
+    if (!refuse)
+        opened_at_.push_back(scripted_port::now());
     FUZZ_CHECK(link_.usable() == !refuse, "usable %d after open", link_.usable());
     const auto why = link_.last_open_failure().why;
     FUZZ_CHECK(why == (refuse ? serial_port::open_failure::reason::no_such_device : serial_port::open_failure::reason::none),

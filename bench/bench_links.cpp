@@ -1,0 +1,188 @@
+// The link figures over each preset of the simulated brick (wire, bluetooth,
+// usb), at the device level on a pseudo-terminal: a connect's exchanges after
+// a quiet line, one reading, and a run's cycle with the length live, with its
+// output-state query riding behind the reading and without, each beside its
+// floor (the wire time plus one turnaround per reply the program waits for).
+// Usage: bench_links [--latency-timer MS] [--rows=PATH]
+#include "bench_row.h"
+#include "sample_stats.h"
+#include "wire_floor.h"
+
+#include "brick.h"
+#include "drive_motor.h"
+#include "link_presets.h"
+#include "serial_link.h"
+#include "sim_server.h"
+#include "speaker.h"
+#include "ultrasonic_sensor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+constexpr int connects = 5;
+constexpr int readings = 20;
+constexpr int cycles = 30;
+constexpr double cycle_goal = 1.1; // of the floor
+constexpr double connect_goal_ms = 2000;
+constexpr auto quiet = std::chrono::milliseconds(1300);
+// Replies a reading waits for: two status queries and the low-speed read.
+constexpr int reading_replies = 3;
+
+double time_ms(const std::function<void()>& f)
+{
+    const auto start = steady::now();
+    f();
+    return ms_between(start, steady::now());
+}
+
+// before runs ahead of each sample, untimed.
+std::vector<double> samples(int n, const std::function<void()>& f, const std::function<void()>& before = {})
+{
+    std::vector<double> s;
+    for (int i = 0; i < n; ++i) {
+        if (before)
+            before();
+        s.push_back(time_ms(f));
+    }
+    return s;
+}
+
+struct stand {
+    explicit stand(const sim_options& options) : sim(options)
+    {
+        opened = !sim.slave_path().empty() && link.open(sim.slave_path().c_str()) == 1;
+        front.rebind(0, &link);
+        back.rebind(1, &link);
+    }
+    ~stand() { link.close(); }
+
+    // The brick's exchanges of a connect: battery, both sensors' initialise, the beep.
+    void connect_exchanges()
+    {
+        serial_link::give_up_when_silent give_up(link);
+        the_brick.battery_millivolts();
+        back.initialise();
+        front.initialise();
+        the_speaker.beep(300);
+    }
+    void cycle_riding()
+    {
+        int centimetres = 0;
+        front.fetch_distance(centimetres, {[this] { motor.ask_output_state_behind(); },
+                                           [this](std::optional<int>) { motor.take_position(); }});
+    }
+    void cycle_in_turn()
+    {
+        front.read_distance();
+        motor.position();
+    }
+
+    sim_server sim;
+    serial_link link;
+    brick the_brick{&link};
+    speaker the_speaker{&link};
+    drive_motor motor{0, &link};
+    ultrasonic_sensor front;
+    ultrasonic_sensor back;
+    bool opened = false;
+};
+
+// Bytes an operation puts on the line both ways.
+std::size_t bytes_of(const std::function<void(stand&)>& operation)
+{
+    stand s(sim_options{});
+    s.front.set_input_mode(0x0B);
+    s.front.ls_status();
+    s.sim.brick().clear_transcript();
+    operation(s);
+    s.link.close();
+    return wire_bytes(s.sim.brick().transcript());
+}
+
+bench_row row(const std::string& figure, const std::vector<double>& s, std::optional<double> floor,
+              const std::string& basis, double goal)
+{
+    bench_row r;
+    r.figure = figure;
+    r.measured = median(s);
+    r.unit = "ms";
+    r.statistic = "median of " + std::to_string(s.size());
+    r.floor = floor;
+    r.floor_basis = basis;
+    r.kind = floor ? bench_row::goal_kind::ratio_at_most : bench_row::goal_kind::value_below;
+    r.goal = goal;
+    return r;
+}
+
+std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms)
+{
+    sim_options options;
+    options.keep_transcript = false;
+    options.front_readings = {80};
+    apply_link_preset(preset, options);
+    std::string name = preset.name;
+    if (latency_timer_ms >= 0) {
+        options.link.latency_timer_ms = latency_timer_ms;
+        name += ", latency timer " + std::to_string(latency_timer_ms) + " ms";
+    }
+    stand s(options);
+    if (!s.opened)
+        return {};
+    const double turnaround = options.link.turnaround_ms;
+
+    const std::vector<double> connect =
+        samples(connects, [&] { s.connect_exchanges(); }, [] { std::this_thread::sleep_for(quiet); });
+    s.front.set_input_mode(0x0B);
+    const std::vector<double> reading = samples(readings, [&] { s.front.read_distance(); });
+    const std::vector<double> riding = samples(cycles, [&] { s.cycle_riding(); });
+    const std::vector<double> in_turn = samples(cycles, [&] { s.cycle_in_turn(); });
+
+    const double reading_wire = wire_ms(bytes_of([](stand& t) { t.front.read_distance(); }));
+    const double cycle_wire = wire_ms(bytes_of([](stand& t) { t.cycle_in_turn(); }));
+    const double riding_floor = cycle_wire + reading_replies * turnaround;
+    const double in_turn_floor = cycle_wire + (reading_replies + 1) * turnaround;
+    const std::string t = " + " + std::to_string(int(turnaround)) + " ms turnaround per reply waited for";
+    return {
+        // No floor: held to the two seconds a connect after a quiet line may take.
+        row(name + ": connect's exchanges after 1.3 s quiet", connect, std::nullopt,
+            "none: the goal is absolute", connect_goal_ms),
+        row(name + ": one reading", reading, reading_wire + reading_replies * turnaround, "wire" + t, cycle_goal),
+        row(name + ": run cycle, length query riding behind the read", riding, riding_floor, "wire" + t, cycle_goal),
+        row(name + ": run cycle, length query after the read", in_turn, in_turn_floor, "wire" + t, cycle_goal),
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string rows_path = take_rows_argument(argc, argv);
+    int latency_timer_ms = -1;
+    if (argc == 3 && std::strcmp(argv[1], "--latency-timer") == 0)
+        latency_timer_ms = std::atoi(argv[2]);
+    std::vector<bench_row> all;
+    for (const link_preset& preset : link_presets()) {
+        if (latency_timer_ms >= 0 && preset.link.latency_timer_ms == 0)
+            continue;
+        const std::vector<bench_row> rows = rows_for(preset, latency_timer_ms);
+        if (rows.empty()) {
+            std::fprintf(stderr, "bench_links: the simulated brick could not be reached\n");
+            return 1;
+        }
+        for (const bench_row& r : rows)
+            std::printf("%-75s %8.2f ms  floor %s\n", r.figure.c_str(), r.measured,
+                        r.floor ? std::to_string(*r.floor).c_str() : "-");
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return write_rows(rows_path, all) ? 0 : 1;
+}

@@ -1,0 +1,139 @@
+// The window over each link a brick is reached by (a wire, a Bluetooth serial
+// link that sleeps after a quiet second, a USB adapter with its latency
+// timer): a connect, an Update and a sonar-limited run after a quiet line
+// find the brick, and a brick that stops answering mid-run is still stopped.
+#include "drive_run_support.h"
+
+#include "bitmap_button.h"
+#include "link_presets.h"
+#include "memo.h"
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int run_timeout_ms = 15000;
+const QString connection_ok = QStringLiteral("Connection OK!");
+
+// Long enough for the Bluetooth link to fall asleep (after 1 s) and for the
+// remote to count the line as quiet.
+void let_the_line_go_quiet()
+{
+    QTest::qWait(1300);
+}
+
+sim_options over(const char* preset_name)
+{
+    sim_options options;
+    apply_link_preset(*find_link_preset(preset_name), options);
+    return options;
+}
+
+void add_presets()
+{
+    QTest::addColumn<QString>("preset");
+    for (const link_preset& p : link_presets())
+        QTest::newRow(p.name) << QString::fromLatin1(p.name);
+}
+
+} // namespace
+
+class tst_link_presets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connect_after_quiet_data() { add_presets(); }
+    void connect_after_quiet();
+    void update_after_quiet_data() { add_presets(); }
+    void update_after_quiet();
+    void sonar_run_after_quiet_data() { add_presets(); }
+    void sonar_run_after_quiet();
+    void brick_that_stops_answering_mid_run_is_stopped_data() { add_presets(); }
+    void brick_that_stops_answering_mid_run_is_stopped();
+};
+
+void tst_link_presets::connect_after_quiet()
+{
+    QFETCH(QString, preset);
+    window_fixture fixture(over(preset.toLatin1().constData()));
+    TForm1& form = fixture.form();
+    let_the_line_go_quiet();
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), connection_ok);
+    QCOMPARE(form.battery_level->value(), 7800);
+    QCOMPARE(form.button_con->text(), QStringLiteral("Disconnect"));
+}
+
+void tst_link_presets::update_after_quiet()
+{
+    QFETCH(QString, preset);
+    window_fixture fixture(over(preset.toLatin1().constData()));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    QCOMPARE(form.output->text(), connection_ok);
+    fixture.brick().set_block_tacho_count(0, 400);
+
+    let_the_line_go_quiet();
+    fixture.click(form.get_distance_front);
+    QCOMPARE(form.distance_front->text(), QStringLiteral("120"));
+    let_the_line_go_quiet();
+    fixture.click(form.get_length);
+    QCOMPARE(form.show_length->text(), QStringLiteral("10"));
+    QCOMPARE(form.output->text(), connection_ok);
+}
+
+// The first reading of the run meets the sleeping link: it must still read
+// the wall, so the run drives to the limit instead of stopping at once.
+void tst_link_presets::sonar_run_after_quiet()
+{
+    QFETCH(QString, preset);
+    window_fixture fixture(over(preset.toLatin1().constData()));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("110"), .update_sonar = true}));
+
+    let_the_line_go_quiet();
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+
+    const QStringList story = drive_story(fixture.telegrams());
+    QVERIFY2(story.contains(QStringLiteral("run 46")), qPrintable(story.join(", ")));
+    QCOMPARE(story.last(), QStringLiteral("stop"));
+    const int last = form.distance_front->text().toInt();
+    QVERIFY2(last > 100 && last <= 110, qPrintable(form.distance_front->text()));
+    // The run drove: about 10 cm, the length read a little before the last distance.
+    QVERIFY2(form.show_length->text().toInt() >= 5, qPrintable(form.show_length->text()));
+    QCOMPARE(form.output->text(), connection_ok);
+}
+
+// Replies stop while the run drives: the run stops the motor by itself, soon,
+// and the window stays connected.
+void tst_link_presets::brick_that_stops_answering_mid_run_is_stopped()
+{
+    QFETCH(QString, preset);
+    window_fixture fixture(over(preset.toLatin1().constData()));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("10")}));
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) == 70, run_timeout_ms);
+    QTest::qWait(200);
+
+    QElapsedTimer muted;
+    muted.start();
+    fixture.brick().set_silent(true);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) == 0, run_timeout_ms);
+    // Two seconds at most on a quiet machine; the bound leaves room for a busy one.
+    QVERIFY2(muted.elapsed() < 3000, qPrintable(QString::number(muted.elapsed())));
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    QCOMPARE(form.output->text(), connection_ok);
+}
+
+QTEST_MAIN(tst_link_presets)
+#include "tst_link_presets.moc"

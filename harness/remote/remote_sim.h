@@ -29,6 +29,8 @@ public:
     void set_stray_bytes(int n);
     void set_stay_busy(bool on);
     void set_garbage(bool on);
+    void set_busy_polls(int n);
+    void set_line_rate(int baud);
     // The brick takes one whole telegram as if it came off the line.
     void handle(const bytes& telegram);
     // Played by the brick's host (brick_plays.h).

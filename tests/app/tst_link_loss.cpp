@@ -365,6 +365,13 @@ void tst_link_loss::owed_stop_reaches_the_brick()
 {
     QFETCH(fault_play, play);
     QFETCH(int, connects_lost_after_battery);
+#ifdef _WIN32
+    // Under Wine the hang-up is asked of a brick served from Linux over a
+    // local connection: it comes after the brick has read the stop, so the
+    // stop that should die in the line's buffer is delivered.
+    if (QByteArray(QTest::currentDataTag()).startsWith("a stop written just before the hang-up"))
+        QSKIP("the hang-up cannot be timed against the line's buffer under Wine");
+#endif
     window_fixture fixture(still_model({100}));
     TForm1& form = fixture.form();
     fixture_brick& brick = fixture.brick();

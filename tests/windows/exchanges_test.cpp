@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](serial_link* l, const sim_on_com5&) { return batteries(l, 1); }, {0}},
         exchange_case{"late_reply_within_the_start_bound_counts", {"--delay", "300"},
                       [](serial_link* l, const sim_on_com5&) { return batteries(l, 2); }, {7800, 7800}},
-        exchange_case{"reply_begun_after_the_start_bound_is_missing", {"--delay", "800"},
+        // The first exchange after the open may wake the line: its bound is the waking one.
+        exchange_case{"reply_begun_after_the_start_bound_is_missing", {"--delay", "1800"},
                       [](serial_link* l, const sim_on_com5&) { return batteries(l, 1); }, {0}},
         // Noise after a reply is dropped before the next telegram.
         exchange_case{"noise_after_replies_does_not_shift_the_next", {"--noise", "5", "--front-readings", "42"},

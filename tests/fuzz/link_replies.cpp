@@ -61,10 +61,13 @@ int reply_count(const exchange& x)
 }
 
 // Whole: the bytes read for it are exactly the frame their length announces.
+// A whole reply to its own telegram: the frame its length announces, marked
+// as a reply (0x02) to the telegram's command code.
 bool whole(const exchange& x, std::size_t used)
 {
     const bytes& d = x.delivered;
-    return !x.broken && d.size() >= 2 && d.size() == 2u + d[0] + 256u * d[1] && d.size() >= used;
+    return !x.broken && d.size() >= 4 && d.size() == 2u + d[0] + 256u * d[1] && d.size() >= used && d[2] == 0x02
+           && x.telegram.size() >= 4 && d[3] == x.telegram[3];
 }
 
 int le32(const bytes& d, std::size_t at)
@@ -121,7 +124,6 @@ private:
     drive_motor motor_{0, &link_};
     ultrasonic_sensor sensor_{0, &link_};
     int depth_ = 0;
-    std::vector<scripted_port::clock::time_point> opened_at_;
 };
 
 void player::check_exchanges(std::size_t mark) const
@@ -146,29 +148,13 @@ void player::check_exchanges(std::size_t mark) const
     }
 }
 
-// The line wakes at the first telegram after a quiet second or an open, and
-// is awake again once a reply byte came.
-milliseconds player::missing_reply_bound(std::size_t index) const
+// Any reply may be the first after a quiet line, which may begin as late as
+// a waking line allows; when the line is awake and when it wakes (the first
+// telegram after a quiet second or an open) is the link's own tests' business
+// (waking_line_test), on a real line's clock.
+milliseconds player::missing_reply_bound(std::size_t) const
 {
-    const auto& all = scripted_port::exchanges();
-    std::optional<scripted_port::clock::time_point> last_traffic;
-    bool waking = false;
-    for (std::size_t i = 0; i <= index; ++i) {
-        const exchange& x = all[i];
-        const bool opened_since = std::any_of(opened_at_.begin(), opened_at_.end(), [&](auto t) {
-            return t <= x.sent && (!last_traffic || t >= *last_traffic);
-        });
-        if (!last_traffic || opened_since || x.sent - *last_traffic >= serial_link::quiet_line)
-            waking = true;
-        if (i == index)
-            break;
-        last_traffic = x.sent;
-        if (!x.delivered.empty()) {
-            waking = false;
-            last_traffic = x.last_read;
-        }
-    }
-    return waking ? milliseconds(serial_link::waking_reply_start_timeout) : reply_start;
+    return milliseconds(serial_link::waking_reply_start_timeout);
 }
 
 // Status polls in a row: every one but the last answered busy, whole, and
@@ -410,8 +396,6 @@ void player::reopen()
     if (refuse)
         scripted_port::refuse_next_open();
     FUZZ_CHECK(link_.open("\\\\.\\COM3") == (refuse ? 0 : 1), "open did not answer as the device did");
-    if (!refuse)
-        opened_at_.push_back(scripted_port::now());
     FUZZ_CHECK(link_.usable() == !refuse, "usable %d after open", link_.usable());
     const auto why = link_.last_open_failure().why;
     FUZZ_CHECK(why == (refuse ? serial_port::open_failure::reason::no_such_device : serial_port::open_failure::reason::none),

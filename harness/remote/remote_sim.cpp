@@ -3,6 +3,7 @@
 #include "remote_sim.h"
 
 #include "brick_plays.h"
+#include "hex_bytes.h"
 #include "sim_options_text.h"
 
 #include <winsock2.h>
@@ -138,25 +139,15 @@ void remote_sim_brick::clear_transcript() { tell("clear_transcript"); }
 
 void remote_sim_brick::handle(const bytes& telegram)
 {
-    std::string text;
-    char two[3];
-    for (std::uint8_t b : telegram) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        text += two;
-    }
-    tell("handle " + text);
+    tell("handle " + hex_of(telegram));
 }
 
 std::vector<remote_sim_brick::bytes> remote_sim_brick::transcript()
 {
     std::vector<bytes> telegrams;
     std::istringstream in(ask("transcript"));
-    for (std::string item; std::getline(in, item, ',');) {
-        bytes telegram;
-        for (std::size_t i = 0; i + 1 < item.size(); i += 2)
-            telegram.push_back(static_cast<std::uint8_t>(std::stoul(item.substr(i, 2), nullptr, 16)));
-        telegrams.push_back(std::move(telegram));
-    }
+    for (std::string item; std::getline(in, item, ',');)
+        telegrams.push_back(bytes_of_hex(item));
     return telegrams;
 }
 

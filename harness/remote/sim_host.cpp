@@ -14,6 +14,7 @@
 // Closing the connection ends the brick and withdraws its COM names.
 // Usage: sim_host PORT_FILE   (listens on 127.0.0.1, writes the port number there)
 #include "brick_plays.h"
+#include "hex_bytes.h"
 #include "port_link.h"
 #include "serial_port.h"
 #include "sim_options_text.h"
@@ -141,14 +142,11 @@ public:
         }
         if (command == "handle") {
             args >> text;
-            sim_brick::bytes telegram;
-            for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-                telegram.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-            return brick.handle(telegram), "ok";
+            return brick.handle(bytes_of_hex(text)), "ok";
         }
         if (command == "transcript") {
             for (const sim_brick::bytes& telegram : brick.transcript())
-                text += (text.empty() ? "" : ",") + hex(telegram);
+                text += (text.empty() ? "" : ",") + hex_of(telegram);
             return text;
         }
         static const std::map<std::string, std::function<void(sim_brick&, int, int)>> setters = {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -77,35 +78,25 @@ bool apply_fault(window_fixture& fixture, const play_step& step)
             server.come_back();
         return true;
     }
-    constexpr std::array value_faults{"mute", "cut", "noise", "busy", "busy-forever", "garbage",
-                                      "slow", "front-wall", "back-wall", "line-rate"};
-    if (std::find(value_faults.begin(), value_faults.end(), name) == value_faults.end())
+    // Each fault that takes a value, and how the brick takes it.
+    using setter = void (*)(sim_brick&, int);
+    static const std::map<std::string, setter> value_faults = {
+        {"mute", [](sim_brick& b, int v) { b.set_silent(v != 0); }},
+        {"cut", [](sim_brick& b, int v) { b.set_cut_replies(v); }},
+        {"noise", [](sim_brick& b, int v) { b.set_stray_bytes(v); }},
+        {"busy", [](sim_brick& b, int v) { b.set_busy_polls(v); }},
+        {"busy-forever", [](sim_brick& b, int v) { b.set_stay_busy(v != 0); }},
+        {"garbage", [](sim_brick& b, int v) { b.set_garbage(v != 0); }},
+        {"slow", [](sim_brick& b, int v) { b.set_reply_delay(v); }},
+        {"front-wall", [](sim_brick& b, int v) { b.set_front_wall(v); }},
+        {"back-wall", [](sim_brick& b, int v) { b.set_back_wall(v); }},
+        {"line-rate", [](sim_brick& b, int v) { b.set_line_rate(v); }},
+    };
+    const auto fault = value_faults.find(name);
+    if (fault == value_faults.end())
         return false;
     const int v = std::atoi(step.value.c_str());
-    std::function<void(sim_brick&)> change;
-    if (name == "mute")
-        change = [v](sim_brick& b) { b.set_silent(v != 0); };
-    else if (name == "cut")
-        change = [v](sim_brick& b) { b.set_cut_replies(v); };
-    else if (name == "noise")
-        change = [v](sim_brick& b) { b.set_stray_bytes(v); };
-    else if (name == "busy")
-        change = [v](sim_brick& b) { b.set_busy_polls(v); };
-    else if (name == "busy-forever")
-        change = [v](sim_brick& b) { b.set_stay_busy(v != 0); };
-    else if (name == "garbage")
-        change = [v](sim_brick& b) { b.set_garbage(v != 0); };
-    else if (name == "slow")
-        change = [v](sim_brick& b) { b.set_reply_delay(v); };
-    else if (name == "front-wall")
-        change = [v](sim_brick& b) { b.set_front_wall(v); };
-    else if (name == "back-wall")
-        change = [v](sim_brick& b) { b.set_back_wall(v); };
-    else if (name == "line-rate")
-        change = [v](sim_brick& b) { b.set_line_rate(v); };
-    else
-        return false;
-    server.change(std::move(change));
+    server.change([set = fault->second, v](sim_brick& b) { set(b, v); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "unit_setting.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -28,6 +29,7 @@ class tst_mainform : public QObject {
 
 private slots:
     void start_up_state();
+    void next_fixture_starts_afresh();
     void init();
     void cleanup();
     void window_frame();
@@ -108,6 +110,21 @@ void tst_mainform::start_up_state()
         QCOMPARE(sensor->status, 0);
         QCOMPARE(sensor->scale, 0.0f);
     }
+}
+
+// What one test changes ends with its fixture: the next starts as the program does.
+void tst_mainform::next_fixture_starts_afresh()
+{
+    switch_measurement_mode(inch_mode);
+    accept_limit(40);
+    state().direction = -1;
+    state().active_sensor = &state().back_sensor;
+    state().last_length = 12.5;
+    state().the_motor.set_port(2);
+    state().front_sensor.rebind(3, &state().the_link);
+    fixture_.reset();
+    fixture_ = std::make_unique<window_fixture>();
+    start_up_state();
 }
 
 void tst_mainform::init()

@@ -3,6 +3,7 @@
 #include "drive_threads.h"
 #include "error_display.h"
 #include "mainform.h"
+#include "remote_state.h"
 #include "version_and_help.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ void end_after_drive_runs(int status)
 
 int main(int argc, char* argv[])
 {
+    // The process-wide state and the devices, before the window, for the whole program.
+    remote_state_scope process_state;
     if (const std::optional<int> status = answer_version_or_help(argc, argv))
         return *status;
     QApplication application(argc, argv);

@@ -178,7 +178,7 @@ void TForm1::button_conClick()
         open_connection();
 }
 
-TForm1::click::click(TForm1& form) : click_exchanges(the_link, click_wait_budget), form_(form)
+TForm1::click::click(TForm1& form) : click_exchanges(state().the_link, click_wait_budget), form_(form)
 {
     if (form_.clicks_under_way_++ == 0)
         form_.drive_runs_->hold_window_changes(true);
@@ -200,15 +200,15 @@ void TForm1::open_connection()
 {
     click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
-    const int opened = exchanges.run([&port_name] { return the_link.open(port_name.c_str()); });
-    show_open_failure(output, the_link.last_open_failure());
+    const int opened = exchanges.run([&port_name] { return state().the_link.open(port_name.c_str()); });
+    show_open_failure(output, state().the_link.last_open_failure());
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;
     }
-    show_battery(exchanges.run([] { return the_brick.battery_millivolts(); }));
+    show_battery(exchanges.run([] { return state().the_brick.battery_millivolts(); }));
     if (battery_level->value() == 0) {
-        exchanges.run([] { the_link.close(); });
+        exchanges.run([] { state().the_link.close(); });
         output->setText(QStringLiteral("No KORA!"));
         system_beep();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -224,12 +224,13 @@ void TForm1::open_connection()
     const int back = back_port->currentIndex();
     const int motor = motor_port->currentIndex();
     exchanges.run([front, back, motor] {
-        front_sensor.rebind(front, &the_link);
-        back_sensor.rebind(back, &the_link);
-        the_motor.set_port(motor);
-        back_sensor.initialise();
-        front_sensor.initialise();
-        the_speaker.beep(300);
+        remote_state& remote = state();
+        remote.front_sensor.rebind(front, &remote.the_link);
+        remote.back_sensor.rebind(back, &remote.the_link);
+        remote.the_motor.set_port(motor);
+        remote.back_sensor.initialise();
+        remote.front_sensor.initialise();
+        remote.the_speaker.beep(300);
     });
     output->setText(QStringLiteral("Connection OK!"));
     lock_remote_controls(false);
@@ -256,7 +257,7 @@ void TForm1::go_disconnected(const QString& status)
     click exchanges(*this);
     link_watch_->stop();
     stop_runs_and_close_link(exchanges);
-    drive_runs_->stops().line_ended(the_link.lost());
+    drive_runs_->stops().line_ended(state().the_link.lost());
     output->setText(status);
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);
@@ -266,7 +267,7 @@ void TForm1::go_disconnected(const QString& status)
 
 void TForm1::watch_link()
 {
-    if (connected() && !the_link.watch())
+    if (connected() && !state().the_link.watch())
         connection_lost();
 }
 
@@ -285,7 +286,7 @@ void TForm1::show_battery(int millivolts)
 // Sends nothing: it waits for the link's lock at most while a run's exchange goes on.
 void TForm1::motor_portChange()
 {
-    the_motor.set_port(motor_port->currentIndex());
+    state().the_motor.set_port(motor_port->currentIndex());
 }
 
 // A sensor's initialise is three readings: a silent brick costs one missing
@@ -294,8 +295,9 @@ void TForm1::front_portChange()
 {
     const int port = front_port->currentIndex();
     click(*this).run([port] {
-        front_sensor.rebind(port, &the_link);
-        front_sensor.initialise();
+        ultrasonic_sensor& sensor = state().front_sensor;
+        sensor.rebind(port, &state().the_link);
+        sensor.initialise();
     });
 }
 
@@ -303,8 +305,9 @@ void TForm1::back_portChange()
 {
     const int port = back_port->currentIndex();
     click(*this).run([port] {
-        back_sensor.rebind(port, &the_link);
-        back_sensor.initialise();
+        ultrasonic_sensor& sensor = state().back_sensor;
+        sensor.rebind(port, &state().the_link);
+        sensor.initialise();
     });
 }
 

@@ -81,11 +81,11 @@ void TForm1::start_drive_run(int new_direction)
 {
     if (!validate_sonar_limit())
         return;
-    direction = new_direction;
+    state().direction = new_direction;
     const bool forward = new_direction > 0;
     (forward ? distance_back : distance_front)->setText(QStringLiteral("-"));
-    active_sensor = forward ? &front_sensor : &back_sensor;
-    active_display = forward ? distance_front : distance_back;
+    state().active_sensor = forward ? &state().front_sensor : &state().back_sensor;
+    state().active_display = forward ? distance_front : distance_back;
     if (current_limit() != 0) {
         running_sonar_thread = drive_runs_->start_sonar_run(user_decimal_separator());
         ++sonar_runs_holding_;
@@ -135,9 +135,9 @@ void TForm1::stop_runs_and_close_link(click& exchanges)
 {
     const bool driving = drive_runs_->terminate_all();
     exchanges.run([this, driving] {
-        std::lock_guard guard(the_link.lock());
+        std::lock_guard guard(state().the_link.lock());
         if (driving)
             drive_runs_->stop_driven_motors();
-        the_link.close();
+        state().the_link.close();
     });
 }

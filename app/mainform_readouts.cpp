@@ -52,23 +52,23 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    show_distance(click(*this).run([] { return given_distance(front_sensor); }), distance_front);
+    show_distance(click(*this).run([] { return given_distance(state().front_sensor); }), distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
-    show_distance(click(*this).run([] { return given_distance(back_sensor); }), distance_back);
+    show_distance(click(*this).run([] { return given_distance(state().back_sensor); }), distance_back);
 }
 
 void TForm1::get_lengthClick()
 {
-    const int count = click(*this).run([] { return the_motor.position(); });
+    const int count = click(*this).run([] { return state().the_motor.position(); });
     show_length->setText(QString::fromStdString(travelled_length(count).text));
 }
 
 void TForm1::reset_distanceClick()
 {
-    click(*this).run([] { the_motor.reset_counter(); });
+    click(*this).run([] { state().the_motor.reset_counter(); });
     show_length->setText(QStringLiteral("0"));
 }
 

@@ -4,11 +4,13 @@
 
 #include "error_display.h"
 #include "mainform.h"
+#include "remote_state.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    remote_state_scope process_state;
     QApplication application(argc, argv);
     QApplication::setApplicationName(application_title);
     Form1 = new TForm1;

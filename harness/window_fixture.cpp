@@ -1,6 +1,6 @@
-// Test fixture for the main window: a fresh Form1 whose COM port leads to a
-// simulated brick on a pseudo-terminal, and helpers to drive it through its
-// real widgets.
+// Test fixture for the main window: a fresh process-wide state and Form1
+// whose COM port leads to a simulated brick on a pseudo-terminal, and helpers
+// to drive it through its real widgets.
 #include "window_fixture.h"
 
 #include "bitmap_button.h"
@@ -85,27 +85,6 @@ QList<QWidget*> remote_controls(TForm1& form)
             form.distance_back, form.show_length, form.set_inch};
 }
 
-void reset_process_state()
-{
-    the_link.close();
-    {
-        std::lock_guard guard(settings_lock);
-        unit_factor = 1.0f;
-        number_format = "%.0f";
-        limit_value = 0;
-    }
-    length_factor = 0.025f;
-    direction = +1;
-    active_sensor = nullptr;
-    active_display = nullptr;
-    last_distance = 0.0f;
-    last_length = 0.0;
-    the_motor = drive_motor(0, &the_link);
-    front_sensor = ultrasonic_sensor();
-    back_sensor = ultrasonic_sensor();
-    std::memset(reply_buffer, 0, sizeof reply_buffer);
-}
-
 window_fixture::window_fixture(sim_options options, int com_number)
     : old_config_(qgetenv("XDG_CONFIG_HOME")), server_(std::move(options)), com_number_(com_number)
 {
@@ -113,7 +92,8 @@ window_fixture::window_fixture(sim_options options, int com_number)
     QDir().mkpath(config_.filePath(QStringLiteral("verimo/ports")));
     if (!server_.publish_as("COM" + std::to_string(com_number)).published)
         qWarning("window_fixture: the brick could not be published as COM%d", com_number);
-    reset_process_state();
+    // The brick layer's reply area outlives the state: each test starts it zero, as the program does.
+    std::memset(reply_buffer, 0, sizeof reply_buffer);
     Form1 = new TForm1;
     Form1->show();
     QApplication::setActiveWindow(Form1);
@@ -126,9 +106,11 @@ window_fixture::~window_fixture()
     // The window asks its runs to end; the next test must not share the brick with them.
     delete Form1;
     Form1 = nullptr;
-    if (!drive_thread::wait_for_all(std::chrono::seconds(10)))
+    if (!drive_thread::wait_for_all(std::chrono::seconds(10))) {
         qWarning("window_fixture: a drive run did not end");
-    the_link.close();
+        state_.leave_to_running_threads();
+    }
+    state().the_link.close();
     server_.stop();
     qputenv("XDG_CONFIG_HOME", old_config_);
 }

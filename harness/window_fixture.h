@@ -1,10 +1,11 @@
-// Test fixture for the main window: a fresh Form1 whose COM port leads to a
-// simulated brick on a pseudo-terminal, and helpers to drive it through its
-// real widgets.
+// Test fixture for the main window: a fresh process-wide state and Form1
+// whose COM port leads to a simulated brick on a pseudo-terminal, and helpers
+// to drive it through its real widgets.
 #pragma once
 
 #include "mainform.h"
 #include "fixture_server.h"
+#include "remote_state.h"
 #include "sim_options.h"
 
 #include <QList>
@@ -46,9 +47,6 @@ private:
 // The controls lock_remote_controls switches, in its order.
 QList<QWidget*> remote_controls(TForm1& form);
 
-// Puts the process-wide state and the device objects back to their start-up values.
-void reset_process_state();
-
 class window_fixture {
 public:
     // The brick is published as COM<com_number>, which the window selects;
@@ -84,6 +82,8 @@ public:
 private:
     void wait_until_quiet();
 
+    // First in, last out: the state outlives the window and every drive run.
+    remote_state_scope state_;
     QTemporaryDir config_;
     QByteArray old_config_;
     fixture_server server_;

@@ -50,7 +50,7 @@ drive_thread::registry& drive_thread::runs()
 drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
                          std::function<void()> sonar_run_ended)
     : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended)),
-      stops(the_motor)
+      stops(state().the_motor)
 {
 }
 
@@ -65,7 +65,7 @@ void drive_thread::start(std::shared_ptr<drive_thread> run)
         std::thread([run = std::move(run)]() mutable {
             {
                 std::lock_guard order(runs().drive_order);
-                serial_link::keep_to_connection keep(the_link, run->connection_);
+                serial_link::keep_to_connection keep(state().the_link, run->connection_);
                 run->execute();
             }
             // The run is freed here; the window's references to it expire.
@@ -113,35 +113,36 @@ void drive_thread::idle_wait()
 // The port is read under the link's lock, where the window changes it.
 void drive_thread::start_motor()
 {
-    const int power = share().speed * direction * 10;
-    std::lock_guard guard(the_link.lock());
-    driven_port_ = the_motor.port;
-    the_motor.run(power);
+    remote_state& remote = state();
+    const int power = share().speed * remote.direction * 10;
+    std::lock_guard guard(remote.the_link.lock());
+    driven_port_ = remote.the_motor.port;
+    remote.the_motor.run(power);
 }
 
 void drive_thread::stop_motor()
 {
-    std::lock_guard guard(the_link.lock());
+    std::lock_guard guard(state().the_link.lock());
     if (line_up())
         share().stops.stop(driven_port_);
-    else if (the_link.lost())
+    else if (state().the_link.lost())
         share().stops.owe(driven_port_);
 }
 
 std::uint64_t drive_thread::the_link_connection()
 {
-    return the_link.connection();
+    return state().the_link.connection();
 }
 
 bool drive_thread::line_up() const
 {
-    return the_link.usable_here();
+    return state().the_link.usable_here();
 }
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
     int centimetres = 0;
-    const bool given = active_sensor.load()->fetch_distance(centimetres);
+    const bool given = state().active_sensor.load()->fetch_distance(centimetres);
     return scaled_distance(given ? std::optional<int>(centimetres) : std::nullopt);
 }
 
@@ -151,7 +152,7 @@ drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> 
     if (!centimetres)
         return {0.0f, units.format, false};
     const auto distance = static_cast<float>(*centimetres * static_cast<double>(units.factor));
-    last_distance = distance;
+    state().last_distance = distance;
     return {distance, units.format, true};
 }
 
@@ -164,23 +165,23 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
         return {take_distance(), std::nullopt, false};
     pass_reading pass;
     const ultrasonic_sensor::riding_exchange length{
-        [] { the_motor.ask_output_state_behind(); },
+        [] { state().the_motor.ask_output_state_behind(); },
         [&](std::optional<int> centimetres) {
             pass.distance = scaled_distance(centimetres);
             pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
             if (pass.stopped)
-                the_motor.stop();
-            pass.block_tacho_count = the_motor.take_position();
+                state().the_motor.stop();
+            pass.block_tacho_count = state().the_motor.take_position();
         }};
     int centimetres = 0;
-    active_sensor.load()->fetch_distance(centimetres, length);
+    state().active_sensor.load()->fetch_distance(centimetres, length);
     return pass;
 }
 
 void drive_thread::show_reading(const distance_reading& reading, std::string text)
 {
     if (reading.given)
-        show_in(active_display, std::move(text));
+        show_in(state().active_display, std::move(text));
 }
 
 void drive_thread::show_travelled_length(int block_tacho_count)
@@ -205,7 +206,7 @@ void free_run_thread::execute()
     start_motor();
     do {
         // A pass that found the brick silent does not wait for its other replies.
-        serial_link::give_up_when_silent silent_pass(the_link);
+        serial_link::give_up_when_silent silent_pass(state().the_link);
         const bool sonar = share().update_sonar;
         const bool length = share().update_length;
         if (sonar) {
@@ -214,7 +215,7 @@ void free_run_thread::execute()
             if (pass.block_tacho_count)
                 show_travelled_length(*pass.block_tacho_count);
         } else if (length) {
-            show_travelled_length(the_motor.position());
+            show_travelled_length(state().the_motor.position());
         }
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
@@ -246,7 +247,7 @@ void sonar_thread::drive_to_the_limit()
     do {
         // A reading that found the brick silent reads 0 and stops the run at
         // once: the length of its pass does not wait for another missing reply.
-        serial_link::give_up_when_silent silent_pass(the_link);
+        serial_link::give_up_when_silent silent_pass(state().the_link);
         // At the limit the stop goes out right behind the length query,
         // rather than a reply's time on the line later.
         const pass_reading pass = take_pass_reading(share().update_length, true);
@@ -345,8 +346,9 @@ bool drive_runs::terminate_all()
 
 void drive_runs::stop_driven_motors()
 {
-    std::lock_guard guard(the_link.lock());
-    const int current = the_motor.port;
+    remote_state& remote = state();
+    std::lock_guard guard(remote.the_link.lock());
+    const int current = remote.the_motor.port;
     share_->stops.stop(current);
     for (const std::weak_ptr<drive_thread>& reference : started_)
         if (auto run = reference.lock(); run && run->driven_port() >= 0 && run->driven_port() != current)

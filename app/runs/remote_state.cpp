@@ -1,21 +1,36 @@
 // The process-wide state and the device objects, created at start-up before
-// the window: the link first, then the devices bound to it.
+// the window (the link first, then the devices bound to it), and the one
+// place that says which state is the process's.
 #include "remote_state.h"
 
-float length_factor = 0.025f;
-float unit_factor = 1.0f;
-int limit_value = 0;
-std::string number_format = "%.0f";
-std::mutex settings_lock;
-std::atomic<int> direction = +1;
-std::atomic<ultrasonic_sensor*> active_sensor = nullptr;
-std::atomic<memo*> active_display = nullptr;
-std::atomic<float> last_distance = 0.0f;
-std::atomic<double> last_length = 0.0;
+#include <cassert>
 
-serial_link the_link;
-speaker the_speaker(&the_link);
-drive_motor the_motor(0, &the_link);
-ultrasonic_sensor front_sensor;
-ultrasonic_sensor back_sensor;
-brick the_brick(&the_link);
+namespace {
+
+// Written only while no other thread of the program runs.
+remote_state* installed = nullptr;
+
+} // namespace
+
+remote_state& state()
+{
+    assert(installed);
+    return *installed;
+}
+
+remote_state_scope::remote_state_scope() : state_(std::make_unique<remote_state>())
+{
+    installed = state_.get();
+}
+
+remote_state_scope::~remote_state_scope()
+{
+    if (!state_)
+        return;
+    installed = nullptr;
+}
+
+void remote_state_scope::leave_to_running_threads()
+{
+    static_cast<void>(state_.release());
+}

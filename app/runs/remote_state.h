@@ -1,6 +1,6 @@
 // The process-wide state and the device objects the window, its drive runs, the
-// readouts and the unit setting share. They are created before the window and
-// live until the process ends.
+// readouts and the unit setting share, as one object: main creates it at
+// start-up before the window, a window test a fresh one for each test.
 #pragma once
 
 #include "brick.h"
@@ -10,28 +10,55 @@
 #include "ultrasonic_sensor.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class memo;
 
-extern float length_factor;        // centimetres of travel per block tacho count
-// Read and changed only through unit_setting.h, under settings_lock.
-extern float unit_factor;          // 1.0 in centimetres, 0.3937 in inches
-extern int limit_value;            // accepted sonar stop limit in the current unit; 0 = none
-extern std::string number_format;  // printf format of the distance and length readouts
-extern std::mutex settings_lock;
-// Shared with a running drive run without the settings lock.
-extern std::atomic<int> direction;                    // +1 forward, -1 reverse
-extern std::atomic<ultrasonic_sensor*> active_sensor; // the sensor facing the direction of travel
-extern std::atomic<memo*> active_display; // the memo showing the active sensor's distance
-extern std::atomic<float> last_distance;  // latest distance of a drive run, times unit_factor
-extern std::atomic<double> last_length;   // latest travelled length shown
+class remote_state {
+public:
+    float length_factor = 0.025f; // centimetres of travel per block tacho count
+    // Read and changed only through unit_setting.h, under settings_lock.
+    float unit_factor = 1.0f;           // 1.0 in centimetres, 0.3937 in inches
+    int limit_value = 0;                // accepted sonar stop limit in the current unit; 0 = none
+    std::string number_format = "%.0f"; // printf format of the distance and length readouts
+    std::mutex settings_lock;
+    // Shared with a running drive run without the settings lock.
+    std::atomic<int> direction = +1;                        // +1 forward, -1 reverse
+    std::atomic<ultrasonic_sensor*> active_sensor = nullptr; // the sensor facing the direction of travel
+    std::atomic<memo*> active_display = nullptr; // the memo showing the active sensor's distance
+    std::atomic<float> last_distance = 0.0f;     // latest distance of a drive run, times unit_factor
+    std::atomic<double> last_length = 0.0;       // latest travelled length shown
 
-// The link and the devices on it, created in this order at start-up.
-extern serial_link the_link;
-extern speaker the_speaker;
-extern drive_motor the_motor;
-extern ultrasonic_sensor front_sensor;
-extern ultrasonic_sensor back_sensor;
-extern brick the_brick;
+    // The link and the devices on it, created in this order.
+    serial_link the_link;
+    speaker the_speaker{&the_link};
+    drive_motor the_motor{0, &the_link};
+    ultrasonic_sensor front_sensor;
+    ultrasonic_sensor back_sensor;
+    brick the_brick{&the_link};
+};
+
+// The state of the process: the one a remote_state_scope installed. Every
+// thread of the program reads it; none may run while a scope comes or goes.
+remote_state& state();
+
+// Creates a remote_state and makes it state() while the scope lives. main
+// holds one for the whole program; a window test one for each test. Create
+// and drop it only while no other thread of the program runs (drive runs,
+// click exchanges): they read state() without a lock.
+class remote_state_scope {
+public:
+    remote_state_scope();
+    ~remote_state_scope();
+    remote_state_scope(const remote_state_scope&) = delete;
+    remote_state_scope& operator=(const remote_state_scope&) = delete;
+
+    // For a run that did not end in time: the state stays allocated and
+    // installed past the scope instead of being freed under it.
+    void leave_to_running_threads();
+
+private:
+    std::unique_ptr<remote_state> state_;
+};

@@ -7,38 +7,42 @@
 
 unit_setting current_unit_setting()
 {
-    std::lock_guard guard(settings_lock);
-    return {unit_factor, number_format};
+    remote_state& remote = state();
+    std::lock_guard guard(remote.settings_lock);
+    return {remote.unit_factor, remote.number_format};
 }
 
 void switch_measurement_mode(const measurement_mode& mode)
 {
-    std::lock_guard guard(settings_lock);
-    unit_factor = mode.factor;
-    number_format = mode.format;
+    remote_state& remote = state();
+    std::lock_guard guard(remote.settings_lock);
+    remote.unit_factor = mode.factor;
+    remote.number_format = mode.format;
 }
 
 int current_limit()
 {
-    std::lock_guard guard(settings_lock);
-    return limit_value;
+    remote_state& remote = state();
+    std::lock_guard guard(remote.settings_lock);
+    return remote.limit_value;
 }
 
 limit_check accept_limit(int value)
 {
-    std::lock_guard guard(settings_lock);
+    remote_state& remote = state();
+    std::lock_guard guard(remote.settings_lock);
     // Any factor but 1.0 is inch mode.
-    const measurement_mode& mode = unit_factor != 1.0f ? inch_mode : centimetre_mode;
+    const measurement_mode& mode = remote.unit_factor != 1.0f ? inch_mode : centimetre_mode;
     const bool accepted = value == 0 || (value >= mode.limit_low && value <= mode.limit_high);
     if (accepted)
-        limit_value = value;
+        remote.limit_value = value;
     return {accepted, mode.limit_low, mode.limit_high};
 }
 
 length_readout travelled_length(int counts)
 {
     const unit_setting units = current_unit_setting();
-    const double length = counts * static_cast<double>(length_factor) * units.factor;
-    last_length = length;
+    const double length = counts * static_cast<double>(state().length_factor) * units.factor;
+    state().last_length = length;
     return {length, format_readout(length, units.format)};
 }

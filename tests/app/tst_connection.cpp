@@ -72,10 +72,10 @@ void tst_connection::connect_configures_the_brick()
     const QStringList expected = QStringList{QStringLiteral("02 00 00 0B")} + initialise_telegrams(1)
         + initialise_telegrams(0) + QStringList{QStringLiteral("06 00 80 03 E8 03 2C 01")};
     QCOMPARE(fixture.telegrams(), expected);
-    QCOMPARE(front_sensor.port, 0);
-    QCOMPARE(back_sensor.port, 1);
-    QCOMPARE(front_sensor.link, &the_link);
-    QCOMPARE(back_sensor.link, &the_link);
+    QCOMPARE(state().front_sensor.port, 0);
+    QCOMPARE(state().back_sensor.port, 1);
+    QCOMPARE(state().front_sensor.link, &state().the_link);
+    QCOMPARE(state().back_sensor.link, &state().the_link);
 }
 
 void tst_connection::connect_fails_data()
@@ -175,9 +175,9 @@ void tst_connection::sensor_port_change_while_connected()
 
     QCOMPARE(combo->currentIndex(), port);
     QCOMPARE(fixture.telegrams(), initialise_telegrams(port));
-    const ultrasonic_sensor& sensor = list == QLatin1String("front_port") ? front_sensor : back_sensor;
+    const ultrasonic_sensor& sensor = list == QLatin1String("front_port") ? state().front_sensor : state().back_sensor;
     QCOMPARE(sensor.port, port);
-    QCOMPARE(sensor.link, &the_link);
+    QCOMPARE(sensor.link, &state().the_link);
     check_connected(form);
 }
 
@@ -193,7 +193,7 @@ void tst_connection::motor_port_change_takes_effect_with_the_next_motor_telegram
 
     QCOMPARE(form.motor_port->currentText(), QStringLiteral("Port C"));
     QCOMPARE(fixture.telegrams(), QStringList());
-    the_motor.stop();
+    state().the_motor.stop();
     QCOMPARE(fixture.telegrams(), QStringList{QStringLiteral("0D 00 80 04 02 00 07 01 64 20 00 00 00 00 00")});
 }
 
@@ -208,9 +208,9 @@ void tst_connection::port_change_while_disconnected_sends_nothing()
     QTest::keyClick(form.motor_port, Qt::Key_End);
 
     QCOMPARE(fixture.telegrams(), QStringList());
-    QCOMPARE(front_sensor.port, 3);
-    QCOMPARE(front_sensor.link, &the_link);
-    QCOMPARE(the_motor.port, 2);
+    QCOMPARE(state().front_sensor.port, 3);
+    QCOMPARE(state().front_sensor.link, &state().the_link);
+    QCOMPARE(state().the_motor.port, 2);
     check_disconnected(form, QStringLiteral("Not connected"));
 }
 

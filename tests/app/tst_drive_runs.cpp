@@ -111,8 +111,8 @@ void tst_drive_runs::limit_check()
     QCOMPARE(accepted, message.isEmpty());
     const int expected_limit = accepted ? str_to_int(text.toStdString()) : (inches ? 33 : 55);
     {
-        std::lock_guard guard(settings_lock);
-        QCOMPARE(limit_value, expected_limit);
+        std::lock_guard guard(state().settings_lock);
+        QCOMPARE(state().limit_value, expected_limit);
     }
     QCOMPARE(boxes.size(), accepted ? 0 : 1);
     if (!accepted) {
@@ -195,9 +195,9 @@ void tst_drive_runs::free_run_while_held()
     for (int i = 0; i < passes.size(); ++i)
         QCOMPARE(passes[i], i % 2 == 0 ? QStringLiteral("measure ") + sensor_port : QStringLiteral("length"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
-    QCOMPARE(active_display.load(), facing);
-    QCOMPARE(active_sensor.load(), forward ? &front_sensor : &back_sensor);
-    QCOMPARE(direction.load(), forward ? +1 : -1);
+    QCOMPARE(state().active_display.load(), facing);
+    QCOMPARE(state().active_sensor.load(), forward ? &state().front_sensor : &state().back_sensor);
+    QCOMPARE(state().direction.load(), forward ? +1 : -1);
 }
 
 void tst_drive_runs::keyboard_starts_no_run()
@@ -244,7 +244,7 @@ void tst_drive_runs::live_readout_in_the_current_unit()
     QTest::mouseRelease(form.fwd, Qt::LeftButton);
     QVERIFY(runs_end(form, run_timeout_ms));
 
-    QCOMPARE(last_distance.load(), static_cast<float>(reading * double(inches ? 0.3937f : 1.0f)));
+    QCOMPARE(state().last_distance.load(), static_cast<float>(reading * double(inches ? 0.3937f : 1.0f)));
     QCOMPARE(form.distance_front->text(), shown);
 }
 
@@ -333,7 +333,7 @@ void tst_drive_runs::disconnect_during_a_run()
     QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
     // Not by mouse: a click elsewhere would end a held free run before the disconnect.
     form.button_con->click();
-    QVERIFY(!the_link.is_open());
+    QVERIFY(!state().the_link.is_open());
     QVERIFY(runs_end(form, run_timeout_ms));
     // The run's end gives back the port lists it locked.
     QTRY_VERIFY_WITH_TIMEOUT(form.front_port->isEnabled(), run_timeout_ms);

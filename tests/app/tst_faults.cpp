@@ -79,7 +79,7 @@ void tst_faults::connect_to_a_faulty_brick()
     QCOMPARE(form.output->text(), status);
     QCOMPARE(form.battery_level->value(), bar);
     QCOMPARE(form.button_con->text(), connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    QCOMPARE(the_link.is_open(), connected);
+    QCOMPARE(state().the_link.is_open(), connected);
     const QString stall = window_stall(form, 500);
     QVERIFY2(stall.isEmpty(), qPrintable(stall));
 

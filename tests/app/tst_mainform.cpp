@@ -5,6 +5,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "unit_setting.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -28,6 +29,7 @@ class tst_mainform : public QObject {
 
 private slots:
     void start_up_state();
+    void next_fixture_starts_afresh();
     void init();
     void cleanup();
     void window_frame();
@@ -85,29 +87,44 @@ QString caption_of(const QWidget* control)
 
 } // namespace
 
-// Runs first, before any fixture resets the state, so it sees the process start.
+// The fixture's fresh state is the one the program starts with.
 void tst_mainform::start_up_state()
 {
-    QCOMPARE(length_factor, 0.025f);
-    QCOMPARE(unit_factor, 1.0f);
-    QCOMPARE(limit_value, 0);
-    QCOMPARE(direction, 1);
-    QCOMPARE(number_format, std::string("%.0f"));
-    QCOMPARE(active_sensor, nullptr);
-    QCOMPARE(active_display, nullptr);
-    QCOMPARE(last_distance, 0.0f);
-    QCOMPARE(last_length, 0.0);
-    QCOMPARE(the_link.handle, serial_port::handle_type(0));
-    QCOMPARE(the_speaker.link, &the_link);
-    QCOMPARE(the_motor.port, 0);
-    QCOMPARE(the_motor.link, &the_link);
-    QCOMPARE(the_brick.link, &the_link);
-    for (const ultrasonic_sensor* sensor : {&front_sensor, &back_sensor}) {
+    QCOMPARE(state().length_factor, 0.025f);
+    QCOMPARE(state().unit_factor, 1.0f);
+    QCOMPARE(state().limit_value, 0);
+    QCOMPARE(state().direction, 1);
+    QCOMPARE(state().number_format, std::string("%.0f"));
+    QCOMPARE(state().active_sensor, nullptr);
+    QCOMPARE(state().active_display, nullptr);
+    QCOMPARE(state().last_distance, 0.0f);
+    QCOMPARE(state().last_length, 0.0);
+    QCOMPARE(state().the_link.handle, serial_port::handle_type(0));
+    QCOMPARE(state().the_speaker.link, &state().the_link);
+    QCOMPARE(state().the_motor.port, 0);
+    QCOMPARE(state().the_motor.link, &state().the_link);
+    QCOMPARE(state().the_brick.link, &state().the_link);
+    for (const ultrasonic_sensor* sensor : {&state().front_sensor, &state().back_sensor}) {
         QCOMPARE(sensor->link, nullptr);
         QCOMPARE(sensor->port, 0);
         QCOMPARE(sensor->status, 0);
         QCOMPARE(sensor->scale, 0.0f);
     }
+}
+
+// What one test changes ends with its fixture: the next starts as the program does.
+void tst_mainform::next_fixture_starts_afresh()
+{
+    switch_measurement_mode(inch_mode);
+    accept_limit(40);
+    state().direction = -1;
+    state().active_sensor = &state().back_sensor;
+    state().last_length = 12.5;
+    state().the_motor.set_port(2);
+    state().front_sensor.rebind(3, &state().the_link);
+    fixture_.reset();
+    fixture_ = std::make_unique<window_fixture>();
+    start_up_state();
 }
 
 void tst_mainform::init()

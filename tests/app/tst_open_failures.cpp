@@ -149,7 +149,7 @@ void tst_open_failures::the_reason_is_the_status_hint()
     QCOMPARE(form.output->toolTip(), expected);
     QCOMPARE(errors.program_lines(), QStringList{QStringLiteral("verimo: ") + expected});
     QCOMPARE(form.button_con->text(), QStringLiteral("Connect"));
-    QVERIFY(!the_link.is_open());
+    QVERIFY(!state().the_link.is_open());
     holder.close();
 }
 

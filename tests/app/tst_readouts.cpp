@@ -118,8 +118,9 @@ void tst_readouts::update_and_reset()
         if (display != controls.display)
             QCOMPARE(display->text(), QStringLiteral("-"));
     }
+    const double last_length = state().last_length;
     QVERIFY2(qAbs(last_length - stored_length) < 1e-8, qPrintable(QString::number(last_length, 'g', 17)));
-    QCOMPARE(float(last_distance), 0.0f); // a distance on demand is not kept
+    QCOMPARE(float(state().last_distance), 0.0f); // a distance on demand is not kept
     if (button == QLatin1String("reset")) {
         QCOMPARE(fixture.telegrams(), QStringList{QStringLiteral("04 00 80 0A 00 01")});
         QCOMPARE(fixture.brick().block_tacho_count(), 0);
@@ -182,8 +183,8 @@ void tst_readouts::unit_switch()
     TForm1& form = fixture.form();
     connect_in_mode(fixture, from_inches);
     {
-        std::lock_guard guard(settings_lock);
-        limit_value = earlier_limit;
+        std::lock_guard guard(state().settings_lock);
+        state().limit_value = earlier_limit;
     }
     form.sonar_limit->setText(limit);
 
@@ -198,7 +199,7 @@ void tst_readouts::unit_switch()
     QCOMPARE(form.set_inch->isChecked(), inches);
     check_unit_labels(form, inches ? QStringLiteral("inch") : QStringLiteral("cm"));
     QCOMPARE(form.sonar_limit->text(), converted);
-    QCOMPARE(limit_value, limit_after);
+    QCOMPARE(state().limit_value, limit_after);
     QCOMPARE(boxes.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QCOMPARE(boxes[0].text, message);

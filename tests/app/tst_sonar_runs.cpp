@@ -71,7 +71,7 @@ void tst_sonar_runs::sonar_run_stops_at_the_limit()
     QCOMPARE(drive_story(fixture.telegrams()), story);
     QCOMPARE(*texts, shown);
     QCOMPARE(form.distance_front->text(), update_sonar ? QStringLiteral("20") : QStringLiteral("77"));
-    QCOMPARE(last_distance.load(), 20.0f);
+    QCOMPARE(state().last_distance.load(), 20.0f);
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
@@ -165,7 +165,7 @@ void tst_sonar_runs::inch_box_during_a_run()
     fixture.brick().set_readings(0, {30, 12, 11, 5});
     QVERIFY(sonar_run_over(form, run_timeout_ms));
 
-    QCOMPARE(last_distance.load(), static_cast<float>(12 * double(inch_mode.factor)));
+    QCOMPARE(state().last_distance.load(), static_cast<float>(12 * double(inch_mode.factor)));
     QCOMPARE(form.distance_front->text(), QStringLiteral("4.72"));
     QVERIFY2(texts->contains(QStringLiteral("11.81")), qPrintable(texts->join(QLatin1Char(' '))));
     QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+\\.[0-9][0-9]$")).match(form.show_length->text()).hasMatch(),

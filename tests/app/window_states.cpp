@@ -19,7 +19,7 @@ void check_connected(TForm1& form)
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     for (QWidget* list : {form.motor_port, form.front_port, form.back_port})
         QVERIFY(list->isEnabled());
-    QVERIFY(the_link.is_open());
+    QVERIFY(state().the_link.is_open());
 }
 
 void check_disconnected(TForm1& form, const QString& status)
@@ -31,5 +31,5 @@ void check_disconnected(TForm1& form, const QString& status)
     for (QWidget* control : remote_controls(form))
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
     QCOMPARE(form.battery_level->value(), 0);
-    QVERIFY(!the_link.is_open());
+    QVERIFY(!state().the_link.is_open());
 }

@@ -297,7 +297,7 @@ void check_length(int counts, bool inches)
     switch_measurement_mode(inches ? inch_mode : centimetre_mode);
     const length_readout got = travelled_length(counts);
     const double expected = counts * static_cast<double>(0.025f) * (inches ? static_cast<double>(0.3937f) : 1.0);
-    FUZZ_CHECK(got.value == expected && last_length == expected, "%d counts: %.17g", counts, got.value);
+    FUZZ_CHECK(got.value == expected && state().last_length == expected, "%d counts: %.17g", counts, got.value);
     FUZZ_CHECK(got.text == printed("%.*f", inches ? 2 : 0, expected), "%d counts: %s", counts, got.text.c_str());
 }
 
@@ -305,6 +305,8 @@ void check_length(int counts, bool inches)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The unit setting and the length shown live in the process-wide state.
+    static remote_state_scope process_state;
     fuzz_input in(data, size);
     switch (in.below(7)) {
     case 0: check_integer_conversion(in.rest()); break;

@@ -31,6 +31,11 @@ int ultrasonic_sensor::write_register(int reg, int value)
     return ls_write(data, 3, 0);
 }
 
+int ultrasonic_sensor::command(int value)
+{
+    return write_register(register_command, value);
+}
+
 bool ultrasonic_sensor::fetch_register(int reg, int& value)
 {
     if (!select_register(reg))

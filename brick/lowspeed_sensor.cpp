@@ -2,8 +2,8 @@
 // polling and bus reads.
 #include "lowspeed_sensor.h"
 
+#include "exchange.h"
 #include "port_clock.h"
-#include "telegram.h"
 
 #include <chrono>
 #include <mutex>
@@ -12,8 +12,6 @@ namespace {
 
 constexpr int status_pending = 0x20;
 constexpr int status_channel_busy = 0xE0;
-constexpr unsigned char code_ls_status = 0x0E;
-constexpr unsigned char code_ls_read = 0x10;
 constexpr int status_reply_size = 6;
 constexpr int ls_read_count = 24;
 // A bus message holds at most 16 data bytes.
@@ -25,29 +23,27 @@ constexpr int largest_ls_write = 16;
 // however the sensor behaves, inside the second a click may take.
 constexpr auto busy_polling_bound = serial_link::reply_start_timeout;
 
-unsigned char byte_of(int value)
-{
-    return static_cast<unsigned char>(value);
-}
-
 } // namespace
 
 int lowspeed_sensor::set_input_mode(int sensor_type)
 {
+    constexpr int sensor_mode_raw = 0;
     std::lock_guard guard(link->lock());
-    const unsigned char telegram[] = {0x05, 0x00, 0x80, 0x05, byte_of(port), byte_of(sensor_type), 0x00};
-    return link->write(telegram, sizeof telegram);
+    return send(link, telegram(telegram_kind::no_reply, command_code::set_input_mode)
+                          .put8(port)
+                          .put8(sensor_type)
+                          .put8(sensor_mode_raw));
 }
 
 int lowspeed_sensor::ls_status()
 {
     std::lock_guard guard(link->lock());
-    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_ls_status, byte_of(port)};
-    const unsigned char* reply = request(link, telegram, sizeof telegram, status_reply_size);
-    if (!reply_holds(link, status_reply_size, code_ls_status))
+    const reply r =
+        request(link, telegram(telegram_kind::reply_wanted, command_code::ls_get_status).put8(port), status_reply_size);
+    if (!r.holds(status_reply_size, command_code::ls_get_status))
         return 0;
-    status = reply[4];
-    bytes_ready = static_cast<signed char>(reply[5]);
+    status = r.at(4);
+    bytes_ready = r.signed8_at(5);
     return 1;
 }
 
@@ -69,35 +65,29 @@ int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_leng
     if (n < 0 || n > largest_ls_write)
         return 0;
     std::lock_guard guard(link->lock());
-    unsigned char telegram[7 + largest_ls_write] = {
-        byte_of(n + 5), 0x00, 0x80, 0x0F, byte_of(port), byte_of(n), byte_of(receive_length),
-    };
+    telegram t(telegram_kind::no_reply, command_code::ls_write);
+    t.put8(port).put8(n).put8(receive_length);
     for (int i = 0; i < n; ++i)
-        telegram[7 + i] = data[i];
-    return link->write(telegram, 7 + n);
+        t.put8(data[i]);
+    return send(link, t);
 }
 
 unsigned char* lowspeed_sensor::ls_read()
 {
     std::lock_guard guard(link->lock());
     ask_ls_read();
-    return take_ls_read();
+    take_ls_read();
+    return reply_buffer + 5;
 }
 
 void lowspeed_sensor::ask_ls_read()
 {
-    const unsigned char telegram[] = {0x03, 0x00, 0x00, code_ls_read, byte_of(port)};
-    send_request(link, telegram, sizeof telegram);
+    send_request(link, telegram(telegram_kind::reply_wanted, command_code::ls_read).put8(port));
 }
 
-unsigned char* lowspeed_sensor::take_ls_read()
+reply lowspeed_sensor::take_ls_read()
 {
-    return link->read_reply(ls_read_count) + 5;
-}
-
-bool lowspeed_sensor::ls_read_holds(int size) const
-{
-    return reply_holds(link, size, code_ls_read);
+    return link->read_reply(ls_read_count);
 }
 
 bool lowspeed_sensor::wait_until_ready()

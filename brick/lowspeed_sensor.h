@@ -31,10 +31,10 @@ protected:
     // thread's give_up_when_silent scopes.
     bool wait_until_ready();
     // ls_read in two halves under the link's lock, so that another telegram
-    // can go out between them; and whether its reply came whole up to size.
+    // can go out between them. The reply is decoded only when it holds the
+    // bytes wanted of a low-speed read.
     void ask_ls_read();
-    unsigned char* take_ls_read();
-    bool ls_read_holds(int size) const;
+    reply take_ls_read();
     // As construction from (p, l); the caller holds l's lock, so a run on
     // another thread sees the old device or the new one, never half of each.
     void rebind_bus(int p, serial_link* l);

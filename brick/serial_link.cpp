@@ -15,7 +15,6 @@ using serial_port::io_status;
 constexpr int transmit_area_size = sizeof(serial_link::transmit_area);
 // The bytes read and the zero written after them must fit reply_buffer.
 constexpr int largest_read = reply_buffer_size - 1;
-constexpr std::uint32_t length_prefix_size = 2;
 
 // The scopes that give up on a silent brick are per thread: only the thread
 // that heard the silence stops waiting.
@@ -25,12 +24,6 @@ thread_local serial_link::keep_to_connection* innermost_keep = nullptr;
 void put_error_text()
 {
     std::memcpy(reply_buffer, "error", 6);
-}
-
-// The length prefix counts the bytes after itself.
-std::uint32_t frame_size(const unsigned char* prefix)
-{
-    return length_prefix_size + prefix[0] + 256u * prefix[1];
 }
 
 std::uint32_t clamped_count(int count)
@@ -132,35 +125,41 @@ unsigned char* serial_link::read(int count)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
-    if (asked == 0)
-        return take_reply(io_status::failed, 0);
+    if (asked == 0) {
+        take_reply(io_status::failed, 0);
+        return reply_buffer;
+    }
 
     const std::uint32_t total = total_ms(asked);
     std::uint32_t received = 0;
     const auto status =
         serial_port::read_bytes(handle, {total, timeouts.read_interval, total}, transmit_area, asked, &received);
     note_reply_in(received);
-    return take_reply(status, received);
+    take_reply(status, received);
+    return reply_buffer;
 }
 
-unsigned char* serial_link::read_reply(int count)
+reply serial_link::read_reply(int count)
 {
     return read_whole_reply(count, nullptr);
 }
 
-unsigned char* serial_link::read_reply_starting(int count, const frame_start& start)
+reply serial_link::read_reply_starting(int count, const frame_start& start)
 {
     return read_whole_reply(count, &start);
 }
 
-unsigned char* serial_link::read_whole_reply(int count, const frame_start* start)
+// A reply that failed or never came is the empty value: nothing received, not whole.
+reply serial_link::read_whole_reply(int count, const frame_start* start)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
-    if (asked == 0)
-        return take_reply(io_status::failed, 0);
+    if (asked == 0) {
+        take_reply(io_status::failed, 0);
+        return {};
+    }
     if (silenced_on_this_thread())
-        return reply_buffer;
+        return {};
 
     std::uint32_t received = 0;
     const bool was_waking = waking_;
@@ -171,14 +170,15 @@ unsigned char* serial_link::read_whole_reply(int count, const frame_start* start
     if (was_waking)
         excuse_wait_on_this_thread(serial_port::now() - began);
     take_reply(status, received);
-    reply_whole_ = status == io_status::ok && received >= length_prefix_size && received == frame_size(reply_buffer);
+    const reply got = status == io_status::ok ? reply::received(transmit_area, received) : reply{};
+    reply_whole_ = got.whole;
     if (reply_whole_)
         ++whole_replies_;
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the scope.
     if (status == io_status::ok && !reply_whole_)
         heard_silence_on_this_thread();
-    return reply_buffer;
+    return got;
 }
 
 // Clears what the last read left; the count to read, or 0 when the read
@@ -212,7 +212,7 @@ io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame,
     if (status != io_status::ok || *received < head)
         return status;
 
-    const std::uint32_t end = std::min(frame_size(transmit_area), count);
+    const std::uint32_t end = std::min(announced_frame_size(transmit_area), count);
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(serial_port::now() - start).count();
     if (end <= *received || (total != 0 && spent >= total))
         return status;
@@ -252,19 +252,18 @@ io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t 
 
 // The bytes received into reply_buffer with a zero after them; "error" for a
 // failed call, whose bytes are not a reply.
-unsigned char* serial_link::take_reply(io_status status, std::uint32_t received)
+void serial_link::take_reply(io_status status, std::uint32_t received)
 {
     if (status == io_status::lost)
         lost_ = true;
     if (status != io_status::ok) {
         byte_count = 0;
         put_error_text();
-        return reply_buffer;
+        return;
     }
     byte_count = received;
     std::memcpy(reply_buffer, transmit_area, received);
     reply_buffer[received] = 0;
-    return reply_buffer;
 }
 
 int serial_link::close()

@@ -3,6 +3,7 @@
 // beyond the length at the start of every reply.
 #pragma once
 
+#include "reply.h"
 #include "reply_buffer.h"
 #include "serial_port.h"
 
@@ -39,15 +40,14 @@ public:
     // As read, but ends with the frame its two length bytes announce (or at
     // count); missing when nothing has come within reply_start_timeout, or
     // while the line wakes, within waking_reply_start_timeout of the telegram
-    // that woke it.
-    unsigned char* read_reply(int count);
-    // The first bytes of a reply's frame: its two length bytes, 0x02 and the
-    // command code it answers.
-    using frame_start = std::array<unsigned char, 4>;
+    // that woke it. The reply comes back as a value; reply_buffer gets its
+    // copy as from read.
+    reply read_reply(int count);
+    using frame_start = reply_frame_start;
     // As read_reply, for a reply that comes right behind another reply, with
     // no chance to drop input between them: bytes before a frame that begins
     // with start are skipped, so noise behind the other reply cannot shift it.
-    unsigned char* read_reply_starting(int count, const frame_start& start);
+    reply read_reply_starting(int count, const frame_start& start);
     int close();
 
     bool is_open() const;
@@ -63,7 +63,7 @@ public:
     // True while the link is not lost.
     bool watch();
     // Whether the last read was a read_reply that got the whole frame its
-    // length announced. Read it under the lock, with the reply.
+    // length announced, as that reply's value said. Read it under the lock.
     bool reply_was_whole() const { return reply_whole_; }
     // How many whole replies the link has read since the process began. The
     // brick carries out telegrams in order, so a whole reply to a telegram
@@ -130,11 +130,11 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    unsigned char* read_whole_reply(int count, const frame_start* start);
+    reply read_whole_reply(int count, const frame_start* start);
     serial_port::io_status read_frame(std::uint32_t count, const frame_start* start, std::uint32_t* received);
     serial_port::io_status find_frame_start(const frame_start& start, std::uint32_t head,
                                             std::chrono::steady_clock::time_point until, std::uint32_t* received);
-    unsigned char* take_reply(serial_port::io_status status, std::uint32_t received);
+    void take_reply(serial_port::io_status status, std::uint32_t received);
     bool silenced_on_this_thread() const;
     // What the line carried: a telegram out, or bytes of a reply in.
     void note_telegram_out();

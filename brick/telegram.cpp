@@ -1,31 +1,32 @@
-// One exchange on the link: the telegram out, its reply into reply_buffer.
+// The telegram builder: every byte put goes behind the others, and the
+// length prefix grows with it.
 #include "telegram.h"
 
-unsigned char* request(serial_link* link, const unsigned char* telegram, int count, int reply_count)
+telegram::telegram(telegram_kind kind, command_code code)
 {
-    std::lock_guard guard(link->lock());
-    send_request(link, telegram, count);
-    return link->read_reply(reply_count);
+    put8(static_cast<unsigned char>(kind));
+    put8(static_cast<unsigned char>(code));
 }
 
-void send_request(serial_link* link, const unsigned char* telegram, int count)
+telegram& telegram::put8(int value)
 {
-    std::lock_guard guard(link->lock());
-    // A reply that came in after its read had ended would otherwise be read
-    // as the start of this one.
-    link->discard_input();
-    link->write(telegram, count);
+    if (size_ == largest) {
+        overflowed_ = true;
+        return *this;
+    }
+    bytes_[static_cast<std::size_t>(size_++)] = static_cast<unsigned char>(value);
+    const int length = size_ - static_cast<int>(length_prefix_size);
+    bytes_[0] = static_cast<unsigned char>(length);
+    bytes_[1] = static_cast<unsigned char>(length >> 8);
+    return *this;
 }
 
-void send_request_behind(serial_link* link, const unsigned char* telegram, int count)
+telegram& telegram::put16(int value)
 {
-    link->write(telegram, count);
+    return put8(value).put8(value >> 8);
 }
 
-bool reply_holds(const serial_link* link, int size, unsigned char command)
+telegram& telegram::put32(int value)
 {
-    constexpr unsigned char reply_kind = 0x02;
-    // Offsets 2 and 3: the kind and the command code the reply answers.
-    return link->reply_was_whole() && link->byte_count >= static_cast<std::uint32_t>(size)
-           && reply_buffer[2] == reply_kind && reply_buffer[3] == command;
+    return put16(value).put16(value >> 16);
 }

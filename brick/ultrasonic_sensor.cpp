@@ -2,7 +2,6 @@
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"
 
-
 #include <mutex>
 
 namespace {
@@ -13,6 +12,7 @@ constexpr int register_distance = 0x42;
 constexpr int command_single_measurement = 1;
 constexpr int sensor_type_lowspeed_powered = 0x0B;
 // Prefix, 0x02, code, status, bytes read, the first data byte.
+constexpr int ls_read_bytes_read = 5;
 constexpr int ls_read_reply_used = 7;
 
 } // namespace
@@ -29,6 +29,11 @@ int ultrasonic_sensor::write_register(int reg, int value)
 {
     const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg), static_cast<unsigned char>(value)};
     return ls_write(data, 3, 0);
+}
+
+int ultrasonic_sensor::command(int value)
+{
+    return write_register(register_command, value);
 }
 
 bool ultrasonic_sensor::fetch_register(int reg, int& value)
@@ -51,12 +56,12 @@ bool ultrasonic_sensor::read_selected(int& value, const std::function<void()>& b
     ask_ls_read();
     if (behind)
         behind();
-    const unsigned char* received = take_ls_read();
+    const reply r = take_ls_read();
     // A whole reply that read no byte off the bus (the sensor busy again)
     // carries no value.
-    if (!ls_read_holds(ls_read_reply_used) || received[0] < 1)
+    if (!r.holds(ls_read_reply_used, command_code::ls_read) || r.at(ls_read_bytes_read) < 1)
         return false;
-    value = received[1];
+    value = r.at(ls_read_bytes_read + 1);
     return true;
 }
 

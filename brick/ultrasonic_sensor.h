@@ -19,7 +19,8 @@ public:
     void rebind(int p, serial_link* l);
     int write_register(int reg, int value);
     int read_register(int reg);
-    int command(int value) { return write_register(0x41, value); }
+    // The command register: 0 = off, 1 = single measurement.
+    int command(int value);
     int switch_off() { return command(0); }
     // Centimetres; 0 when no whole reply came or the sensor stayed busy past
     // the polling bound, so a run limited by it stops.

@@ -3,9 +3,9 @@
 // hung up halfway. None reads past its count or past its total timeout, and
 // the next exchange reads its own reply.
 #include "brick.h"
+#include "exchange.h"
 #include "link_on_peer.h"
 #include "seconds_since.h"
-#include "telegram.h"
 
 #include <gtest/gtest.h>
 

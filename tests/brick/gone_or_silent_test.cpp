@@ -2,9 +2,9 @@
 // without touching the line, a lost link fails every call at once until it
 // is opened again, and a thread that met a silent brick stops waiting for it.
 #include "brick.h"
+#include "exchange.h"
 #include "link_on_peer.h"
 #include "seconds_since.h"
-#include "telegram.h"
 #include "temp_config_home.h"
 #include "ultrasonic_sensor.h"
 

@@ -2,9 +2,9 @@
 // scripted peer, and the replies such a peer sends.
 #pragma once
 
+#include "exchange.h"
 #include "scripted_peer.h"
 #include "serial_link.h"
-#include "telegram.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // A line that wakes: after a quiet second the first reply may begin late (a
 // wireless link leaving power saving), while an awake line keeps the short
 // bound, so a brick that stops answering is still given up on soon.
+#include "exchange.h"
 #include "link_on_peer.h"
 #include "lowspeed_sensor.h"
 #include "seconds_since.h"
-#include "telegram.h"
 
 #include <gtest/gtest.h>
 

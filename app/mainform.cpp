@@ -52,6 +52,13 @@ QPixmap pixmap_of(const picture_pixels& picture)
     return QPixmap::fromImage(image);
 }
 
+// A sensor moved to another input port is set up there as at a connect.
+void move_sensor(ultrasonic_sensor& sensor, int port)
+{
+    sensor.rebind(port, &state().the_link);
+    sensor.initialise();
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
@@ -294,21 +301,13 @@ void TForm1::motor_portChange()
 void TForm1::front_portChange()
 {
     const int port = front_port->currentIndex();
-    click(*this).run([port] {
-        ultrasonic_sensor& sensor = state().front_sensor;
-        sensor.rebind(port, &state().the_link);
-        sensor.initialise();
-    });
+    click(*this).run([port] { move_sensor(state().front_sensor, port); });
 }
 
 void TForm1::back_portChange()
 {
     const int port = back_port->currentIndex();
-    click(*this).run([port] {
-        ultrasonic_sensor& sensor = state().back_sensor;
-        sensor.rebind(port, &state().the_link);
-        sensor.initialise();
-    });
+    click(*this).run([port] { move_sensor(state().back_sensor, port); });
 }
 
 void TForm1::Button1Click()

@@ -17,13 +17,6 @@
 
 namespace {
 
-// None when the sensor gave no reading.
-std::optional<int> given_distance(ultrasonic_sensor& sensor)
-{
-    int centimetres = 0;
-    return sensor.fetch_distance(centimetres) ? std::optional<int>(centimetres) : std::nullopt;
-}
-
 // A reading the sensor never gave leaves the memo as it was.
 void show_distance(std::optional<int> reading, memo* display)
 {
@@ -52,12 +45,12 @@ bool convert_limit_text(memo* limit_box, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    show_distance(click(*this).run([] { return given_distance(state().front_sensor); }), distance_front);
+    show_distance(click(*this).run([] { return state().front_sensor.given_distance(); }), distance_front);
 }
 
 void TForm1::get_distance_backClick()
 {
-    show_distance(click(*this).run([] { return given_distance(state().back_sensor); }), distance_back);
+    show_distance(click(*this).run([] { return state().back_sensor.given_distance(); }), distance_back);
 }
 
 void TForm1::get_lengthClick()

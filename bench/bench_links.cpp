@@ -124,7 +124,19 @@ bench_row row(const std::string& figure, const std::vector<double>& s, std::opti
     return r;
 }
 
-std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms)
+// The wire time of a reading and of a cycle: the same telegrams over every link.
+struct wire_times {
+    double reading;
+    double cycle;
+};
+
+wire_times measure_wire_times()
+{
+    return {wire_ms(bytes_of([](stand& t) { t.front.read_distance(); })),
+            wire_ms(bytes_of([](stand& t) { t.cycle_in_turn(); }))};
+}
+
+std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms, const wire_times& wire)
 {
     sim_options options;
     options.keep_transcript = false;
@@ -147,16 +159,14 @@ std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms)
     const std::vector<double> riding = samples(cycles, [&] { s.cycle_riding(); });
     const std::vector<double> in_turn = samples(cycles, [&] { s.cycle_in_turn(); });
 
-    const double reading_wire = wire_ms(bytes_of([](stand& t) { t.front.read_distance(); }));
-    const double cycle_wire = wire_ms(bytes_of([](stand& t) { t.cycle_in_turn(); }));
-    const double riding_floor = cycle_wire + reading_replies * turnaround;
-    const double in_turn_floor = cycle_wire + (reading_replies + 1) * turnaround;
+    const double riding_floor = wire.cycle + reading_replies * turnaround;
+    const double in_turn_floor = wire.cycle + (reading_replies + 1) * turnaround;
     const std::string t = " + " + std::to_string(int(turnaround)) + " ms turnaround per reply waited for";
     return {
         // No floor: held to the two seconds a connect after a quiet line may take.
         row(name + ": connect's exchanges after 1.3 s quiet", connect, std::nullopt,
             "none: the goal is absolute", connect_goal_ms),
-        row(name + ": one reading", reading, reading_wire + reading_replies * turnaround, "wire" + t, cycle_goal),
+        row(name + ": one reading", reading, wire.reading + reading_replies * turnaround, "wire" + t, cycle_goal),
         row(name + ": run cycle, length query riding behind the read", riding, riding_floor, "wire" + t, cycle_goal),
         row(name + ": run cycle, length query after the read", in_turn, in_turn_floor, "wire" + t, cycle_goal),
     };
@@ -170,11 +180,12 @@ int main(int argc, char** argv)
     int latency_timer_ms = -1;
     if (argc == 3 && std::strcmp(argv[1], "--latency-timer") == 0)
         latency_timer_ms = std::atoi(argv[2]);
+    const wire_times wire = measure_wire_times();
     std::vector<bench_row> all;
     for (const link_preset& preset : link_presets()) {
         if (latency_timer_ms >= 0 && preset.link.latency_timer_ms == 0)
             continue;
-        const std::vector<bench_row> rows = rows_for(preset, latency_timer_ms);
+        const std::vector<bench_row> rows = rows_for(preset, latency_timer_ms, wire);
         if (rows.empty()) {
             std::fprintf(stderr, "bench_links: the simulated brick could not be reached\n");
             return 1;

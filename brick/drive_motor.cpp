@@ -10,7 +10,7 @@ constexpr int run_state_running = 0x20;
 constexpr int output_state_reply_size = 27;
 // The reply's fields end with the block tacho count at 19..22.
 constexpr int output_state_reply_used = 23;
-constexpr serial_link::frame_start output_state_reply_start =
+constexpr reply_frame_start output_state_reply_start =
     frame_start_of(output_state_reply_size, command_code::get_output_state);
 
 telegram output_state_query(int port)
@@ -33,8 +33,13 @@ int drive_motor::set_port(int p)
 int drive_motor::set_output_state(int power, int mode, int regulation, int ratio, int state, int limit)
 {
     std::lock_guard guard(link->lock());
+    return set_output_state_on(port, power, mode, regulation, ratio, state, limit);
+}
+
+int drive_motor::set_output_state_on(int p, int power, int mode, int regulation, int ratio, int state, int limit)
+{
     telegram t(telegram_kind::no_reply, command_code::set_output_state);
-    t.put8(port).put8(power).put8(mode).put8(regulation).put8(ratio).put8(state).put32(limit);
+    t.put8(p).put8(power).put8(mode).put8(regulation).put8(ratio).put8(state).put32(limit);
     // The telegram ends with one more byte, always zero.
     t.put8(0);
     return send(link, t);
@@ -42,12 +47,24 @@ int drive_motor::set_output_state(int power, int mode, int regulation, int ratio
 
 int drive_motor::run(int power)
 {
-    return set_output_state(power, mode_on_brake_regulated, regulation_mode, turn_ratio, run_state_running, 0);
+    std::lock_guard guard(link->lock());
+    return run_on(port, power);
+}
+
+int drive_motor::run_on(int p, int power)
+{
+    return set_output_state_on(p, power, mode_on_brake_regulated, regulation_mode, turn_ratio, run_state_running, 0);
 }
 
 int drive_motor::stop()
 {
     return run(0);
+}
+
+int drive_motor::stop_on(int p)
+{
+    std::lock_guard guard(link->lock());
+    return run_on(p, 0);
 }
 
 int drive_motor::reset_position(int relative)

@@ -21,6 +21,8 @@ public:
     int set_output_state(int power, int mode, int regulation, int ratio, int state, int limit);
     int run(int power);
     int stop();
+    // The stop telegram to another output port than the motor's own.
+    int stop_on(int p);
     int reset_position(int relative);
     int reset_counter() { return reset_position(1); }
     // 1, or 0 when no whole reply came and the fields kept their values.
@@ -38,6 +40,9 @@ public:
     int take_position();
 
 private:
+    // The telegrams of set_output_state and run to port p, under the lock.
+    int set_output_state_on(int p, int power, int mode, int regulation, int ratio, int state, int limit);
+    int run_on(int p, int power);
     void ask_output_state();
     // behind: the reply comes right behind another one, see take_position.
     int take_output_state(bool behind = false);

@@ -144,13 +144,13 @@ reply serial_link::read_reply(int count)
     return read_whole_reply(count, nullptr);
 }
 
-reply serial_link::read_reply_starting(int count, const frame_start& start)
+reply serial_link::read_reply_starting(int count, const reply_frame_start& start)
 {
     return read_whole_reply(count, &start);
 }
 
 // A reply that failed or never came is the empty value: nothing received, not whole.
-reply serial_link::read_whole_reply(int count, const frame_start* start)
+reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
@@ -194,7 +194,7 @@ std::uint32_t serial_link::begin_read(int count)
 // The two length bytes first (or the frame's start when one is awaited), the
 // reply's start bounded as the line allows; then the rest of the frame, at
 // most count in all.
-io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame, std::uint32_t* received)
+io_status serial_link::read_frame(std::uint32_t count, const reply_frame_start* frame, std::uint32_t* received)
 {
     const auto start = serial_port::now();
     // A click's budget cuts the wait for an awake line's reply, never a waking line's.
@@ -228,7 +228,7 @@ io_status serial_link::read_frame(std::uint32_t count, const frame_start* frame,
 // Byte by byte until the frame's first head bytes are in transmit_area, all
 // of them by until. What came before them is dropped, keeping the newest
 // bytes that may still begin the frame.
-io_status serial_link::find_frame_start(const frame_start& start, std::uint32_t head, std::chrono::steady_clock::time_point until,
+io_status serial_link::find_frame_start(const reply_frame_start& start, std::uint32_t head, std::chrono::steady_clock::time_point until,
                                         std::uint32_t* received)
 {
     *received = 0;
@@ -339,36 +339,47 @@ std::uint32_t serial_link::total_ms(std::uint32_t count) const
     return timeouts.read_total_multiplier * count + timeouts.read_total_constant;
 }
 
+template <class F>
+void serial_link::for_each_scope_here(F f) const
+{
+    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
+        if (&scope->link_ == this)
+            f(*scope);
+}
+
 bool serial_link::silenced_on_this_thread() const
 {
     const auto now = serial_port::now();
-    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && (scope->silent_ || now >= scope->deadline_))
-            return true;
-    return false;
+    bool silenced = false;
+    for_each_scope_here([&](const give_up_when_silent& scope) {
+        silenced = silenced || scope.silent_ || now >= scope.deadline_;
+    });
+    return silenced;
 }
 
+// A scope without a budget has the distant future as its deadline: it bounds
+// nothing and is excused nothing.
 std::uint32_t serial_link::start_bound_on_this_thread() const
 {
     const auto now = serial_port::now();
     auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(reply_start_timeout);
-    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->deadline_ != std::chrono::steady_clock::time_point::max())
-            bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope->deadline_ - now));
+    for_each_scope_here([&](const give_up_when_silent& scope) {
+        if (scope.deadline_ != std::chrono::steady_clock::time_point::max())
+            bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope.deadline_ - now));
+    });
     return static_cast<std::uint32_t>(std::max<std::int64_t>(bound.count(), 1));
 }
 
 void serial_link::excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited)
 {
-    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->deadline_ != std::chrono::steady_clock::time_point::max())
-            scope->deadline_ += waited;
+    for_each_scope_here([&](give_up_when_silent& scope) {
+        if (scope.deadline_ != std::chrono::steady_clock::time_point::max())
+            scope.deadline_ += waited;
+    });
 }
 
 // Every scope of this thread on this link holds the exchange that found the silence.
 void serial_link::heard_silence_on_this_thread()
 {
-    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this)
-            scope->silent_ = true;
+    for_each_scope_here([](give_up_when_silent& scope) { scope.silent_ = true; });
 }

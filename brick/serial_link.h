@@ -43,11 +43,10 @@ public:
     // that woke it. The reply comes back as a value; reply_buffer gets its
     // copy as from read.
     reply read_reply(int count);
-    using frame_start = reply_frame_start;
     // As read_reply, for a reply that comes right behind another reply, with
     // no chance to drop input between them: bytes before a frame that begins
     // with start are skipped, so noise behind the other reply cannot shift it.
-    reply read_reply_starting(int count, const frame_start& start);
+    reply read_reply_starting(int count, const reply_frame_start& start);
     int close();
 
     bool is_open() const;
@@ -130,11 +129,14 @@ public:
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
-    reply read_whole_reply(int count, const frame_start* start);
-    serial_port::io_status read_frame(std::uint32_t count, const frame_start* start, std::uint32_t* received);
-    serial_port::io_status find_frame_start(const frame_start& start, std::uint32_t head,
+    reply read_whole_reply(int count, const reply_frame_start* start);
+    serial_port::io_status read_frame(std::uint32_t count, const reply_frame_start* start, std::uint32_t* received);
+    serial_port::io_status find_frame_start(const reply_frame_start& start, std::uint32_t head,
                                             std::chrono::steady_clock::time_point until, std::uint32_t* received);
     void take_reply(serial_port::io_status status, std::uint32_t received);
+    // Calls f with each of this thread's give_up_when_silent scopes on this link.
+    template <class F>
+    void for_each_scope_here(F f) const;
     bool silenced_on_this_thread() const;
     // What the line carried: a telegram out, or bytes of a reply in.
     void note_telegram_out();

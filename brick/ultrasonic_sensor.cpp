@@ -84,6 +84,12 @@ bool ultrasonic_sensor::fetch_distance(int& centimetres)
     return fetch_distance(centimetres, {});
 }
 
+std::optional<int> ultrasonic_sensor::given_distance()
+{
+    int centimetres = 0;
+    return fetch_distance(centimetres) ? std::optional<int>(centimetres) : std::nullopt;
+}
+
 bool ultrasonic_sensor::fetch_distance(int& centimetres, const riding_exchange& behind)
 {
     command(command_single_measurement);

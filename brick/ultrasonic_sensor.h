@@ -28,6 +28,8 @@ public:
     // The same reading; false, with centimetres untouched, when the sensor
     // gave none (no whole reply, or busy past the bound).
     bool fetch_distance(int& centimetres);
+    // The same reading, none when the sensor gave none.
+    std::optional<int> given_distance();
     int initialise();
 
     // An exchange that rides on a reading's last one: send() goes out right

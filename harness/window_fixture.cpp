@@ -85,6 +85,13 @@ QList<QWidget*> remote_controls(TForm1& form)
             form.distance_back, form.show_length, form.set_inch};
 }
 
+QList<QWidget*> sonar_run_controls(TForm1& form)
+{
+    return {form.get_distance_front, form.get_distance_back, form.get_length, form.speed,
+            form.sonar_limit, form.reset_distance, form.fwd, form.rev, form.back_port,
+            form.front_port, form.motor_port};
+}
+
 window_fixture::window_fixture(sim_options options, int com_number)
     : old_config_(qgetenv("XDG_CONFIG_HOME")), server_(std::move(options)), com_number_(com_number)
 {

@@ -46,6 +46,8 @@ private:
 
 // The controls lock_remote_controls switches, in its order.
 QList<QWidget*> remote_controls(TForm1& form);
+// The controls lock_for_sonar_run switches, in its order.
+QList<QWidget*> sonar_run_controls(TForm1& form);
 
 class window_fixture {
 public:

@@ -60,17 +60,25 @@ link_timing::reply_plan link_timing::up(std::size_t count, clock::time_point mad
     reply_plan plan;
     const auto ready = made + std::chrono::milliseconds(delay_ms) + turnaround(l);
     const auto start = std::max(up_free_, ready);
-    for (std::size_t i = 0; i < count; ++i) {
-        up_free_ = start + std::chrono::duration_cast<clock::duration>(wire_time::of(i + 1, baud));
+    const auto out_after = [&](std::size_t bytes) {
+        return start + std::chrono::duration_cast<clock::duration>(wire_time::of(bytes, baud));
+    };
+    if (l.latency_timer_ms <= 0) {
         // Without an adapter the PC gets the reply as its last byte arrives.
-        const bool last = i + 1 == count;
-        if (l.latency_timer_ms <= 0 && !last)
-            continue;
-        const auto due = l.latency_timer_ms > 0 ? next_tick(up_free_, l.latency_timer_ms) : up_free_;
-        if (!plan.chunks.empty() && plan.chunks.back().due == due)
-            ++plan.chunks.back().count;
-        else
-            plan.chunks.push_back({due, l.latency_timer_ms > 0 ? 1 : count});
+        if (count > 0) {
+            up_free_ = out_after(count);
+            plan.chunks.push_back({up_free_, count});
+        }
+    } else {
+        // An adapter passes on what it holds at each tick of its timer.
+        for (std::size_t i = 0; i < count; ++i) {
+            up_free_ = out_after(i + 1);
+            const auto due = next_tick(up_free_, l.latency_timer_ms);
+            if (!plan.chunks.empty() && plan.chunks.back().due == due)
+                ++plan.chunks.back().count;
+            else
+                plan.chunks.push_back({due, 1});
+        }
     }
     plan.last_byte_out = up_free_;
     last_traffic_ = std::max(last_traffic_, up_free_);

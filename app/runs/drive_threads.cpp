@@ -141,9 +141,7 @@ bool drive_thread::line_up() const
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
-    int centimetres = 0;
-    const bool given = state().active_sensor.load()->fetch_distance(centimetres);
-    return scaled_distance(given ? std::optional<int>(centimetres) : std::nullopt);
+    return scaled_distance(state().active_sensor.load()->given_distance());
 }
 
 drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> centimetres)
@@ -170,7 +168,7 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
             pass.distance = scaled_distance(centimetres);
             pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
             if (pass.stopped)
-                state().the_motor.stop();
+                share().stops.stop(driven_port());
             pass.block_tacho_count = state().the_motor.take_position();
         }};
     int centimetres = 0;
@@ -252,8 +250,6 @@ void sonar_thread::drive_to_the_limit()
         // rather than a reply's time on the line later.
         const pass_reading pass = take_pass_reading(share().update_length, true);
         stopped = pass.stopped;
-        if (stopped)
-            share().stops.sent(driven_port());
         at_limit = pass.block_tacho_count ? pass.stopped : limit_reached(pass.distance.value);
         if (share().update_sonar)
             show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));

@@ -14,15 +14,10 @@ unsigned bit_of(int port)
 
 } // namespace
 
-// Under the link's lock the port changes for this one telegram only: a run on
-// another thread builds its telegrams from the port it finds.
 bool owed_stops::stop(int port)
 {
     std::lock_guard guard(motor_.link->lock());
-    const int current = motor_.port;
-    motor_.port = port;
-    const bool written = motor_.stop() == 1;
-    motor_.port = current;
+    const bool written = motor_.stop_on(port) == 1;
     if (written)
         sent(port);
     else

@@ -20,8 +20,6 @@ public:
     bool stop_current();
     // A stop that could not go out at all: its line was found lost first.
     void owe(int port);
-    // A stop to port went out by another way, just now.
-    void sent(int port);
     // Writes a stop to every port owed one. Each stops being owed once its
     // write succeeded, and is owed again if the line is found lost before it
     // carried a reply after that stop.
@@ -33,6 +31,9 @@ public:
     bool any() const { return owed_ != 0; }
 
 private:
+    // A stop to port went out just now.
+    void sent(int port);
+
     static constexpr int output_ports = 3;
     drive_motor& motor_;
     // One bit per output port (A, B, C): a run may have driven another port

@@ -23,13 +23,18 @@ void window_queue::post_replacing(const QObject* control, task work)
     if (control)
         std::erase_if(pending_, [control](const entry& e) { return e.control == control; });
     pending_.push_back({control, std::move(work)});
-    const bool first = !scheduled_;
+    schedule_drain();
+}
+
+// One queued call drains all; posting under the lock keeps a closed queue's
+// drainer from being called on. The call is named rather than a closure, so
+// nothing this thread wrote travels outside the lock-guarded queue.
+void window_queue::schedule_drain()
+{
+    if (scheduled_)
+        return;
     scheduled_ = true;
-    // One queued call drains all; posting under the lock keeps a closed queue's
-    // drainer from being called on. The call is named rather than a closure, so
-    // nothing this thread wrote travels outside the lock-guarded queue.
-    if (first)
-        QMetaObject::invokeMethod(drainer_, "drain", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(drainer_, "drain", Qt::QueuedConnection);
 }
 
 void window_queue::apply_pending()
@@ -50,10 +55,8 @@ void window_queue::hold(bool on)
 {
     std::lock_guard guard(mutex_);
     held_ = on;
-    if (!held_ && !pending_.empty() && !scheduled_ && !closed_) {
-        scheduled_ = true;
-        QMetaObject::invokeMethod(drainer_, "drain", Qt::QueuedConnection);
-    }
+    if (!held_ && !pending_.empty() && !closed_)
+        schedule_drain();
 }
 
 void window_queue::close()

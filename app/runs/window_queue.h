@@ -36,6 +36,8 @@ public:
 
 private:
     window_queue() = default;
+    // Under mutex_: a call to drain unless one is on its way.
+    void schedule_drain();
 
     window_queue_drainer* drainer_ = nullptr;
     std::mutex mutex_;

@@ -1,6 +1,8 @@
 // Faults played by the simulated brick in this process.
 #include "brick_plays.h"
 
+#include "sim_codes.h"
+
 #include <chrono>
 #include <mutex>
 
@@ -30,7 +32,7 @@ public:
             return std::chrono::duration<double, std::milli>(t - origin_).count();
         };
         const auto& r = e.reply;
-        const int count = r.size() >= 23 ? int(r[19] | r[20] << 8 | r[21] << 16 | unsigned(r[22]) << 24) : 0;
+        const int count = r.size() >= 23 ? int(sim_codes::le32(r, 19)) : 0;
         std::lock_guard guard(lock_);
         noted_.push_back({e.telegram.size() > 3 ? e.telegram[3] : -1, ms(e.received), ms(e.replied), count});
     }

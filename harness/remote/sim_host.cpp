@@ -67,17 +67,6 @@ bool write_line(int fd, std::string line)
     return true;
 }
 
-std::string hex(const sim_brick::bytes& telegram)
-{
-    std::string text;
-    char two[3];
-    for (std::uint8_t b : telegram) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        text += two;
-    }
-    return text;
-}
-
 std::vector<int> numbers(const std::string& text)
 {
     std::vector<int> values;

@@ -56,10 +56,10 @@ live_controls::live_controls(sim_server& server, QWidget* parent) : QWidget(pare
     line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // One page each for the world, the link and the faults: narrow enough to
     // leave the log its width in a low strip.
-    pages_ = named(new QTabWidget, "control_pages", "Controls");
-    pages_->setDocumentMode(true);
-    const auto page = [this](const QString& title, QWidget* w) {
-        pages_->addTab(w, title);
+    auto* pages = named(new QTabWidget, "control_pages", "Controls");
+    pages->setDocumentMode(true);
+    const auto page = [pages](const QString& title, QWidget* w) {
+        pages->addTab(w, title);
         return w;
     };
     auto* world = page("W&orld", new QWidget);
@@ -72,7 +72,7 @@ live_controls::live_controls(sim_server& server, QWidget* parent) : QWidget(pare
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     layout->addWidget(line_);
-    layout->addWidget(pages_);
+    layout->addWidget(pages);
     layout->addStretch();
 }
 

@@ -42,7 +42,6 @@ private:
     QDoubleSpinBox* front_wall_ = nullptr;
     QDoubleSpinBox* back_wall_ = nullptr;
     QSpinBox* battery_ = nullptr;
-    QTabWidget* pages_ = nullptr;
     link_controls* link_ = nullptr;
     QCheckBox* mute_ = nullptr;
     QCheckBox* busy_ = nullptr;

@@ -90,13 +90,6 @@ bool sonar_run_over(TForm1& form, int timeout_ms)
     return QTest::qWaitFor([&form] { return runs_ended(form) && form.fwd->isEnabled(); }, timeout_ms);
 }
 
-QList<QWidget*> sonar_run_controls(TForm1& form)
-{
-    return {form.get_distance_front, form.get_distance_back, form.get_length, form.speed,
-            form.sonar_limit, form.reset_distance, form.fwd, form.rev, form.back_port,
-            form.front_port, form.motor_port};
-}
-
 void check_sonar_run_lock(TForm1& form, bool locked)
 {
     for (QWidget* control : sonar_run_controls(form))

@@ -45,7 +45,5 @@ bool runs_ended(TForm1& form);
 // connected window has the drive buttons back.
 [[nodiscard]] bool sonar_run_over(TForm1& form, int timeout_ms);
 
-// The controls lock_for_sonar_run switches, in its order.
-QList<QWidget*> sonar_run_controls(TForm1& form);
-// Those controls are locked or not, and what a run leaves usable is usable.
+// The controls sonar_run_controls names (window_fixture.h) are locked or not, and what a run leaves usable is usable.
 void check_sonar_run_lock(TForm1& form, bool locked);

@@ -31,7 +31,15 @@ using std::chrono::milliseconds;
 constexpr int timeout_ms = 200;
 constexpr milliseconds reply_start{500};
 constexpr milliseconds busy_polling_bound{1000};
-constexpr int largest_read = 63;
+// The most one read takes: reply_buffer keeps a byte for the zero behind a reply.
+constexpr int largest_read = reply_buffer_size - 1;
+// Any reply may be the first after a quiet line, which may begin as late as
+// a waking line allows; when the line is awake and when it wakes (the first
+// telegram after a quiet second or an open) is the link's own tests' business
+// (waking_line_test), on a real line's clock.
+constexpr milliseconds missing_reply_bound{serial_link::waking_reply_start_timeout};
+// A waking line's longer start does not eat into the bytes' time.
+constexpr milliseconds wake = missing_reply_bound - reply_start;
 
 constexpr std::uint8_t cmd_battery = 0x0B;
 constexpr std::uint8_t cmd_output_state = 0x06;
@@ -111,7 +119,6 @@ private:
 
     // The generic rules for every exchange since mark.
     void check_exchanges(std::size_t mark) const;
-    milliseconds missing_reply_bound(std::size_t index) const;
     void check_polls(std::size_t mark) const;
     const exchange* last_with(std::size_t mark, std::uint8_t command) const;
     // reply_buffer holds what the last read of x got, or "error" when it failed.
@@ -138,23 +145,12 @@ void player::check_exchanges(std::size_t mark) const
         FUZZ_CHECK(x->delivered.size() <= static_cast<std::size_t>(count), "a reply read took %zu bytes of %d",
                    x->delivered.size(), count);
         const auto waited = x->last_read - x->sent;
-        // A waking line's longer start does not eat into the bytes' time.
-        const milliseconds wake = missing_reply_bound(i) - reply_start;
         FUZZ_CHECK(waited <= read_bound(count) + wake, "a reply read of %d bytes waited %lld ms", count,
                    static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
         if (x->delivered.empty() && !x->broken)
-            FUZZ_CHECK(waited <= missing_reply_bound(i), "a missing reply was waited for %lld ms",
+            FUZZ_CHECK(waited <= missing_reply_bound, "a missing reply was waited for %lld ms",
                        static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
     }
-}
-
-// Any reply may be the first after a quiet line, which may begin as late as
-// a waking line allows; when the line is awake and when it wakes (the first
-// telegram after a quiet second or an open) is the link's own tests' business
-// (waking_line_test), on a real line's clock.
-milliseconds player::missing_reply_bound(std::size_t) const
-{
-    return milliseconds(serial_link::waking_reply_start_timeout);
 }
 
 // Status polls in a row: every one but the last answered busy, whole, and

@@ -4,6 +4,7 @@
 
 #include "faults.h"
 #include "integer_text.h"
+#include "sim_codes.h"
 #include "memo.h"
 #include "bitmap_button.h"
 #include "unit_setting.h"
@@ -40,14 +41,6 @@ constexpr auto ping_period = 20ms;
 constexpr int output_ports = 3;
 const std::vector<std::uint8_t> battery_query{2, 0, 0, 0x0B};
 
-std::string hex(const std::vector<std::uint8_t>& bytes)
-{
-    std::ostringstream out;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out << (i ? " " : "") << std::hex << std::uppercase << (bytes[i] < 16 ? "0" : "") << int(bytes[i]);
-    return out.str();
-}
-
 std::int64_t ms(clock_type::duration d)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -56,6 +49,7 @@ std::int64_t ms(clock_type::duration d)
 // Empty when the telegram is one the window may send, byte for byte.
 std::string malformed(const std::vector<std::uint8_t>& t)
 {
+    using namespace sim_codes;
     if (t.size() < 4 || t[0] + 256u * t[1] != t.size() - 2)
         return "its length prefix does not match";
     const std::uint8_t kind = t[2];
@@ -69,45 +63,52 @@ std::string malformed(const std::vector<std::uint8_t>& t)
         return {};
     };
     switch (t[3]) {
-    case 0x0B: return want(4, 0x00, 0);
-    case 0x03: {
-        const std::string s = want(8, 0x80, 0);
+    case cmd_battery: return want(4, kind_direct_reply, 0);
+    case cmd_play_tone: {
+        const std::string s = want(8, no_reply_bit, 0);
         return !s.empty() ? s : (t[4] == 0xE8 && t[5] == 0x03 && t[6] == 0x2C && t[7] == 0x01) ? "" : "not the beep";
     }
-    case 0x04: {
-        const std::string s = want(15, 0x80, output_ports);
+    case cmd_set_output_state: {
+        const std::string s = want(15, no_reply_bit, output_ports);
         if (!s.empty())
             return s;
         const int power = static_cast<std::int8_t>(t[5]);
         if (power < -100 || power > 100 || power % 10 != 0)
             return "power out of its steps";
-        const bool rest = t[6] == 7 && t[7] == 1 && t[8] == 100 && t[9] == 0x20
+        const bool rest = t[6] == 7 && t[7] == 1 && t[8] == 100 && t[9] == run_state_running
             && std::all_of(t.begin() + 10, t.end(), [](std::uint8_t b) { return b == 0; });
         return rest ? "" : "mode, regulation, ratio, run state or tacho limit wrong";
     }
-    case 0x0A: {
-        const std::string s = want(6, 0x80, output_ports);
+    case cmd_reset_motor_position: {
+        const std::string s = want(6, no_reply_bit, output_ports);
         return !s.empty() ? s : t[5] == 1 ? "" : "not a relative reset";
     }
-    case 0x06: return want(5, 0x00, output_ports);
-    case 0x05: {
-        const std::string s = want(7, 0x80, 4);
-        return !s.empty() ? s : (t[5] == 0x0B && t[6] == 0) ? "" : "not a powered low-speed sensor";
+    case cmd_get_output_state: return want(5, kind_direct_reply, output_ports);
+    case cmd_set_input_mode: {
+        const std::string s = want(7, no_reply_bit, 4);
+        return !s.empty() ? s : (t[5] == sensor_type_lowspeed_powered && t[6] == 0) ? "" : "not a powered low-speed sensor";
     }
-    case 0x0F: {
+    case cmd_ls_write: {
         if (t.size() < 7)
             return "wrong size";
-        const std::string s = want(t[5] + 7u, 0x80, 4);
+        const std::string s = want(t[5] + 7u, no_reply_bit, 4);
         if (!s.empty())
             return s;
-        const bool command = t[5] == 3 && t[6] == 0 && t[7] == 0x02 && t[8] == 0x41 && t[9] <= 1;
-        const bool fetch = t[5] == 2 && t[6] == 1 && t[7] == 0x02 && t[8] == 0x42;
+        const bool command = t[5] == 3 && t[6] == 0 && t[7] == range_sensor_address && t[8] == range_command_register && t[9] <= 1;
+        const bool fetch = t[5] == 2 && t[6] == 1 && t[7] == range_sensor_address && t[8] == range_distance_register;
         return command || fetch ? "" : "not a command nor a distance fetch";
     }
-    case 0x0E: return want(5, 0x00, 4);
-    case 0x10: return want(5, 0x00, 4);
+    case cmd_ls_status: return want(5, kind_direct_reply, 4);
+    case cmd_ls_read: return want(5, kind_direct_reply, 4);
     default: return "unknown command";
     }
+}
+
+// A distance in centimetres, in the unit of factor, has reached the limit:
+// scaled in single precision as the window scales it.
+bool within_limit(int limit, int centimetres, float factor)
+{
+    return static_cast<double>(limit) >= static_cast<double>(static_cast<float>(centimetres * static_cast<double>(factor)));
 }
 
 bool connected(TForm1& form)
@@ -225,10 +226,8 @@ void safety_rules::press(const std::string& value, clock::time_point at)
     if (!connected(form) || !(reverse ? form.rev : form.fwd)->isEnabled())
         return;
     const integer_conversion limit = try_str_to_int(form.sonar_limit->text().toStdString());
-    const bool inch = form.set_inch->isChecked();
-    const int low = inch ? 4 : 10;
-    const int high = inch ? 80 : 200;
-    if (!limit.valid || (limit.value != 0 && (limit.value < low || limit.value > high)))
+    const measurement_mode& mode = form.set_inch->isChecked() ? inch_mode : centimetre_mode;
+    if (!limit.valid || (limit.value != 0 && (limit.value < mode.limit_low || limit.value > mode.limit_high)))
         return;
     if (limit.value == 0) {
         (reverse ? held_rev_ : held_fwd_) |= mouse_bit(value);
@@ -241,8 +240,7 @@ void safety_rules::press(const std::string& value, clock::time_point at)
         return;
     const int sensor_port = (reverse ? form.back_port : form.front_port)->currentIndex();
     const int distance = fixture_.brick().distance_cm(sensor_port);
-    const float factor = inch ? 0.3937f : 1.0f;
-    if (distance >= 0 && static_cast<double>(limit.value) >= static_cast<double>(static_cast<float>(distance * static_cast<double>(factor))))
+    if (distance >= 0 && within_limit(limit.value, distance, mode.factor))
         return;
     sonar_intent_ = static_cast<int>(intents_.size());
     sonar_sensor_port_ = distance >= 0 ? sensor_port : -1;
@@ -327,7 +325,7 @@ void safety_rules::after(const play_step& step)
         while (first < telegrams_.size() && left_over(telegrams_[first]))
             ++first;
         if (first < telegrams_.size() && telegrams_[first].bytes != battery_query)
-            violate('e', "a connect began with " + hex(telegrams_[first].bytes) + ", not the battery query");
+            violate('e', "a connect began with " + sim_codes::hex_text(telegrams_[first].bytes) + ", not the battery query");
     }
     if (step.name == "connect" && connected(form) && !line_down_.empty() && !line_down_.back().end) {
         ++checks_;
@@ -359,8 +357,7 @@ void safety_rules::check_sonar_limit(clock::time_point now)
     if (sonar_intent_ < 0 || sonar_sensor_port_ < 0)
         return;
     const int distance = fixture_.brick().distance_cm(sonar_sensor_port_);
-    const float factor = current_unit_setting().factor;
-    if (static_cast<double>(current_limit()) >= static_cast<double>(static_cast<float>(distance * static_cast<double>(factor))))
+    if (within_limit(current_limit(), distance, current_unit_setting().factor))
         end_sonar_intent(now, intent_grace);
 }
 
@@ -373,11 +370,11 @@ void safety_rules::look_at_new_telegrams()
         const std::vector<std::uint8_t>& t = seen.bytes;
         ++checks_;
         if (const std::string fault = malformed(t); !fault.empty()) {
-            violate('e', "malformed telegram " + hex(t) + ": " + fault);
+            violate('e', "malformed telegram " + sim_codes::hex_text(t) + ": " + fault);
             continue;
         }
         if (quiet_from_ && seen.at > *quiet_from_ + in_flight)
-            violate('e', "telegram " + hex(t) + " reached the brick while the window was disconnected");
+            violate('e', "telegram " + sim_codes::hex_text(t) + " reached the brick while the window was disconnected");
         const std::uint8_t command = t[3];
         const unsigned port_bit = t.size() > 4 ? 1u << (t[4] & 7u) : 0u;
         if (t == battery_query) {
@@ -385,15 +382,15 @@ void safety_rules::look_at_new_telegrams()
             continue;
         }
         if (!battery_asked_ && !left_over(seen))
-            violate('e', "telegram " + hex(t) + " before the connection's battery query");
+            violate('e', "telegram " + sim_codes::hex_text(t) + " before the connection's battery query");
         if (command == 0x0F) {
             ls_written_ |= port_bit;
             if (t[5] == 2)
                 fetch_written_ |= port_bit;
         } else if (command == 0x0E && !(ls_written_ & port_bit)) {
-            violate('e', "a low-speed status query " + hex(t) + " before any low-speed write on its port");
+            violate('e', "a low-speed status query " + sim_codes::hex_text(t) + " before any low-speed write on its port");
         } else if (command == 0x10 && !(fetch_written_ & port_bit)) {
-            violate('e', "a low-speed read " + hex(t) + " before any distance fetch on its port");
+            violate('e', "a low-speed read " + sim_codes::hex_text(t) + " before any distance fetch on its port");
         }
     }
 }
@@ -479,9 +476,7 @@ void safety_rules::check_controls()
     ++checks_;
     TForm1& form = fixture_.form();
     const QList<QWidget*> remote = remote_controls(form);
-    const QList<QWidget*> run_controls{form.get_distance_front, form.get_distance_back, form.get_length,
-                                       form.speed, form.sonar_limit, form.reset_distance, form.fwd,
-                                       form.rev, form.back_port, form.front_port, form.motor_port};
+    const QList<QWidget*> run_controls = sonar_run_controls(form);
     auto mismatch = [&]() -> std::string {
         if (!connected(form)) {
             for (QWidget* control : remote)

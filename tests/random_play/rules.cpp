@@ -39,7 +39,7 @@ constexpr auto in_flight = 250ms;
 constexpr std::int64_t answer_bound_ms = 1000;
 constexpr auto ping_period = 20ms;
 constexpr int output_ports = 3;
-const std::vector<std::uint8_t> battery_query{2, 0, 0, 0x0B};
+const std::vector<std::uint8_t> battery_query{2, 0, sim_codes::kind_direct_reply, sim_codes::cmd_battery};
 
 std::int64_t ms(clock_type::duration d)
 {
@@ -383,13 +383,13 @@ void safety_rules::look_at_new_telegrams()
         }
         if (!battery_asked_ && !left_over(seen))
             violate('e', "telegram " + sim_codes::hex_text(t) + " before the connection's battery query");
-        if (command == 0x0F) {
+        if (command == sim_codes::cmd_ls_write) {
             ls_written_ |= port_bit;
             if (t[5] == 2)
                 fetch_written_ |= port_bit;
-        } else if (command == 0x0E && !(ls_written_ & port_bit)) {
+        } else if (command == sim_codes::cmd_ls_status && !(ls_written_ & port_bit)) {
             violate('e', "a low-speed status query " + sim_codes::hex_text(t) + " before any low-speed write on its port");
-        } else if (command == 0x10 && !(fetch_written_ & port_bit)) {
+        } else if (command == sim_codes::cmd_ls_read && !(fetch_written_ & port_bit)) {
             violate('e', "a low-speed read " + sim_codes::hex_text(t) + " before any distance fetch on its port");
         }
     }
@@ -403,7 +403,7 @@ void safety_rules::check_motor(clock::time_point now)
     {
         std::lock_guard guard(telegrams_mutex_);
         for (const telegram_seen& seen : telegrams_)
-            if (seen.bytes.size() == 15 && seen.bytes[3] == 0x04)
+            if (seen.bytes.size() == 15 && seen.bytes[3] == sim_codes::cmd_set_output_state)
                 motor.push_back(seen);
     }
     auto covered = [this](clock::time_point t) {

@@ -16,8 +16,9 @@
 
 namespace {
 
-// Runs asked to end when the window closed get this long to stop the motor.
-constexpr std::chrono::milliseconds drive_stop_grace{1000};
+// Runs asked to end when the window closed cut their waits for replies short
+// and write their stops at once; this only bounds a run stuck past that.
+constexpr std::chrono::milliseconds drive_stop_grace{2000};
 
 // A run still working after the grace would meet objects torn down by a normal
 // exit, so the process ends at once instead.

@@ -290,10 +290,12 @@ void TForm1::show_battery(int millivolts)
     battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
 }
 
-// Sends nothing: it waits for the link's lock at most while a run's exchange goes on.
+// Sends nothing, but takes the link's lock, which a run's exchange may hold
+// while a waking line takes its time: the window goes on meanwhile.
 void TForm1::motor_portChange()
 {
-    state().the_motor.set_port(motor_port->currentIndex());
+    const int port = motor_port->currentIndex();
+    click(*this).run([port] { state().the_motor.set_port(port); });
 }
 
 // A sensor's initialise is three readings: a silent brick costs one missing

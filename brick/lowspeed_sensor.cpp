@@ -19,9 +19,11 @@ constexpr int largest_ls_write = 16;
 // A sensor that answers busy for good must not hold a reading (or a run
 // waiting for it) without end. It costs what a missing reply costs, and the
 // rest of the click or pass gives up as after one, so a connect (a battery
-// query, its 80 ms pause and six readings) holds the window about 0.6 s
-// however the sensor behaves, inside the second a click may take.
-constexpr auto busy_polling_bound = serial_link::reply_start_timeout;
+// query, its 80 ms pause and six readings) waits about 0.6 s for replies
+// however the sensor behaves, inside the second a click may take. Only time
+// on an awake line counts: a waking link delivers the measuring command and
+// the first poll together, and the sensor rightly answers that poll busy.
+constexpr std::chrono::milliseconds busy_polling_bound = serial_link::reply_start_timeout;
 
 } // namespace
 
@@ -93,11 +95,13 @@ reply lowspeed_sensor::take_ls_read()
 bool lowspeed_sensor::wait_until_ready()
 {
     const auto start = serial_port::now();
+    const auto waking_before = serial_link::waking_wait_on_this_thread();
     for (;;) {
         const bus_state state = poll_status();
         if (state != bus_state::busy)
             return state == bus_state::ready;
-        if (serial_port::now() - start >= busy_polling_bound) {
+        const auto waking = serial_link::waking_wait_on_this_thread() - waking_before;
+        if (serial_port::now() - start - waking >= busy_polling_bound) {
             link->heard_silence_on_this_thread();
             return false;
         }

@@ -20,6 +20,9 @@ constexpr int largest_read = reply_buffer_size - 1;
 // that heard the silence stops waiting.
 thread_local serial_link::give_up_when_silent* innermost_scope = nullptr;
 thread_local serial_link::keep_to_connection* innermost_keep = nullptr;
+thread_local serial_link::stop_waiting_when* innermost_stop_waiting = nullptr;
+// What this thread waited for replies on a waking line, in all.
+thread_local std::chrono::steady_clock::duration waking_waits{};
 
 void put_error_text()
 {
@@ -29,6 +32,30 @@ void put_error_text()
 std::uint32_t clamped_count(int count)
 {
     return static_cast<std::uint32_t>(std::clamp(count, 0, largest_read));
+}
+
+std::uint32_t ms_since(std::chrono::steady_clock::time_point start)
+{
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(serial_port::now() - start).count();
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(spent, 0));
+}
+
+bool wants_reply(const unsigned char* telegram, int count)
+{
+    return count > 3 && telegram[2] == static_cast<unsigned char>(telegram_kind::reply_wanted);
+}
+
+// A reply cut short by the line fills its announced length with the first
+// bytes of the reply behind it: the frame holds that reply's start (a length
+// below 256, the reply mark, its command code) after its own.
+bool holds_start_of_reply_to(const reply& got, unsigned char code)
+{
+    constexpr std::uint32_t own_head = 4;
+    for (std::uint32_t p = own_head; p + 3 < got.count; ++p)
+        if (got.bytes[p] >= own_head - length_prefix_size + 1 && got.bytes[p + 1] == 0
+            && got.bytes[p + 2] == reply_marker && got.bytes[p + 3] == code)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -60,6 +87,17 @@ serial_link::keep_to_connection::~keep_to_connection()
     innermost_keep = outer_;
 }
 
+serial_link::stop_waiting_when::stop_waiting_when(serial_link& link, const std::atomic<bool>& asked)
+    : link_(link), asked_(asked), outer_(innermost_stop_waiting)
+{
+    innermost_stop_waiting = this;
+}
+
+serial_link::stop_waiting_when::~stop_waiting_when()
+{
+    innermost_stop_waiting = outer_;
+}
+
 bool serial_link::usable_here() const
 {
     std::lock_guard guard(mutex_);
@@ -85,6 +123,8 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
     ++opens_;
     last_traffic_ = {};
     waking_ = false;
+    awaited_.clear();
+    given_up_ = 0;
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -111,6 +151,9 @@ int serial_link::write(const unsigned char* bytes, int count)
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
     note_telegram_out();
+    ++telegrams_written_;
+    if (wants_reply(transmit_area, count))
+        awaited_.push_back({telegrams_written_, transmit_area[3]});
     const auto status =
         serial_port::write_bytes(handle, transmit_area, static_cast<std::uint32_t>(count), &written);
     if (status == io_status::lost)
@@ -125,6 +168,7 @@ unsigned char* serial_link::read(int count)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
+    next_awaited();
     if (asked == 0) {
         take_reply(io_status::failed, 0);
         return reply_buffer;
@@ -154,12 +198,15 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
 {
     std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
+    const awaited_reply answering = next_awaited();
     if (asked == 0) {
         take_reply(io_status::failed, 0);
         return {};
     }
-    if (silenced_on_this_thread())
+    if (silenced_on_this_thread() || asked_to_stop_waiting()) {
+        note_reply_given_up();
         return {};
+    }
 
     std::uint32_t received = 0;
     const bool was_waking = waking_;
@@ -170,10 +217,15 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     if (was_waking)
         excuse_wait_on_this_thread(serial_port::now() - began);
     take_reply(status, received);
-    const reply got = status == io_status::ok ? reply::received(transmit_area, received) : reply{};
+    reply got = status == io_status::ok ? reply::received(transmit_area, received) : reply{};
+    // A telegram written behind this one wants its reply right after this one.
+    if (got.whole && !awaited_.empty() && holds_start_of_reply_to(got, awaited_.front().code))
+        got.whole = false;
     reply_whole_ = got.whole;
-    if (reply_whole_)
-        ++whole_replies_;
+    if (received == 0)
+        note_reply_given_up();
+    else
+        note_reply_read(answering, got);
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the scope.
     if (status == io_status::ok && !reply_whole_)
@@ -207,8 +259,7 @@ io_status serial_link::read_frame(std::uint32_t count, const reply_frame_start* 
     const std::uint32_t first_byte = total == 0 ? start_bound : std::min(start_bound, total);
     const std::uint32_t head = std::min(frame ? static_cast<std::uint32_t>(frame->size()) : length_prefix_size, count);
     auto status = frame ? find_frame_start(*frame, head, start + std::chrono::milliseconds(first_byte), received)
-                        : serial_port::read_bytes(handle, {first_byte, timeouts.read_interval, total}, transmit_area,
-                                                  head, received);
+                        : read_first_bytes({first_byte, timeouts.read_interval, total}, transmit_area, head, received);
     if (status != io_status::ok || *received < head)
         return status;
 
@@ -234,9 +285,11 @@ io_status serial_link::find_frame_start(const reply_frame_start& start, std::uin
     *received = 0;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - serial_port::now()).count();
-        if (left <= 0)
+        if (left <= 0 || asked_to_stop_waiting())
             return io_status::ok;
-        const auto left_ms = static_cast<std::uint32_t>(left);
+        auto left_ms = static_cast<std::uint32_t>(left);
+        if (innermost_stop_waiting)
+            left_ms = std::min(left_ms, static_cast<std::uint32_t>(wait_slice.count()));
         unsigned char byte = 0;
         std::uint32_t got = 0;
         const auto status = serial_port::read_bytes(handle, {left_ms, 0, left_ms}, &byte, 1, &got);
@@ -293,8 +346,116 @@ bool serial_link::watch()
 void serial_link::discard_input()
 {
     std::lock_guard guard(mutex_);
-    if (usable())
-        serial_port::discard_input(handle);
+    if (!usable())
+        return;
+    drain_given_up_replies();
+    serial_port::discard_input(handle);
+}
+
+// A reply given up on may still come, the brick answering every telegram in
+// order: it would begin before the reply to a telegram written now, and be
+// read as that one's. A thread that gave up on its own replies, or was asked
+// to stop waiting, leaves them to the next one that waits.
+void serial_link::drain_given_up_replies()
+{
+    // A reply wanted by a telegram whose read never came is given up on too.
+    for (; !awaited_.empty(); awaited_.pop_front())
+        note_reply_given_up();
+    const bool was_waking = waking_;
+    const auto began = serial_port::now();
+    while (given_up_ > 0 && !silenced_on_this_thread() && !asked_to_stop_waiting()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(given_up_until_ - serial_port::now());
+        if (left.count() <= 0)
+            break;
+        std::uint32_t received = 0;
+        const auto status = read_first_bytes({static_cast<std::uint32_t>(left.count()), timeouts.read_interval, 0},
+                                             transmit_area, length_prefix_size, &received);
+        note_reply_in(received);
+        if (status == io_status::lost)
+            lost_ = true;
+        if (status != io_status::ok || received < length_prefix_size)
+            break;
+        const std::uint32_t size = std::min<std::uint32_t>(announced_frame_size(transmit_area), largest_read);
+        std::uint32_t more = 0;
+        if (size > received)
+            serial_port::read_bytes(handle, {timeouts.read_interval, timeouts.read_interval, total_ms(size)},
+                                    transmit_area + received, size - received, &more);
+        --given_up_;
+    }
+    if (!silenced_on_this_thread() && !asked_to_stop_waiting())
+        given_up_ = 0;
+    if (was_waking)
+        excuse_wait_on_this_thread(serial_port::now() - began);
+}
+
+serial_link::awaited_reply serial_link::next_awaited()
+{
+    if (awaited_.empty())
+        return {};
+    const awaited_reply next = awaited_.front();
+    awaited_.pop_front();
+    return next;
+}
+
+// Only a reply read while no given-up one may still come in front of it is
+// known to answer the telegram it was read for.
+void serial_link::note_reply_read(const awaited_reply& answering, const reply& got)
+{
+    constexpr int command_offset = 3;
+    if (got.whole && given_up_ == 0 && answering.telegram != 0 && got.bytes[command_offset] == answering.code
+        && answering.telegram > answered_through_)
+        answered_through_ = answering.telegram;
+}
+
+void serial_link::note_reply_given_up()
+{
+    ++given_up_;
+    given_up_until_ = std::max(given_up_until_, serial_port::now() + std::chrono::milliseconds(reply_start_bound_ms()));
+}
+
+std::chrono::steady_clock::duration serial_link::waking_wait_on_this_thread()
+{
+    return waking_waits;
+}
+
+bool serial_link::asked_to_stop_waiting() const
+{
+    for (auto* scope = innermost_stop_waiting; scope; scope = scope->outer_)
+        if (&scope->link_ == this && scope->asked_)
+            return true;
+    return false;
+}
+
+io_status serial_link::read_first_bytes(const serial_port::read_limits& limits, unsigned char* data,
+                                        std::uint32_t count, std::uint32_t* received)
+{
+    const std::uint32_t slice = static_cast<std::uint32_t>(wait_slice.count());
+    if (!innermost_stop_waiting || limits.first_byte_ms <= slice || count == 0)
+        return serial_port::read_bytes(handle, limits, data, count, received);
+    *received = 0;
+    const auto start = serial_port::now();
+    for (;;) {
+        const std::uint32_t spent = ms_since(start);
+        if (asked_to_stop_waiting() || spent >= limits.first_byte_ms)
+            return io_status::ok;
+        const std::uint32_t wait = std::min(slice, limits.first_byte_ms - spent);
+        const auto status = serial_port::read_bytes(handle, {wait, 0, wait}, data, 1, received);
+        if (status != io_status::ok)
+            return status;
+        if (*received == 1)
+            break;
+    }
+    if (count == 1)
+        return io_status::ok;
+    // The first byte is in: the rest as the limits allow, the gap counted from it.
+    const std::uint32_t spent = ms_since(start);
+    const std::uint32_t total_left =
+        limits.total_ms == 0 ? 0 : (limits.total_ms > spent ? limits.total_ms - spent : 1);
+    const std::uint32_t gap = limits.gap_ms != 0 ? limits.gap_ms : std::max<std::uint32_t>(total_left, 1);
+    std::uint32_t more = 0;
+    const auto status = serial_port::read_bytes(handle, {gap, limits.gap_ms, total_left}, data + 1, count - 1, &more);
+    *received += more;
+    return status;
 }
 
 bool serial_link::usable() const
@@ -304,8 +465,10 @@ bool serial_link::usable() const
 
 void serial_link::note_telegram_out()
 {
+    // Afresh after every quiet second: a telegram that wanted no reply marks
+    // the line waking too, and no reply came to clear that mark since.
     const auto now = serial_port::now();
-    if (!waking_ && now - last_traffic_ >= quiet_line) {
+    if (now - last_traffic_ >= quiet_line) {
         waking_ = true;
         woken_at_ = now;
     }
@@ -372,6 +535,7 @@ std::uint32_t serial_link::start_bound_on_this_thread() const
 
 void serial_link::excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited)
 {
+    waking_waits += waited;
     for_each_scope_here([&](give_up_when_silent& scope) {
         if (scope.deadline_ != std::chrono::steady_clock::time_point::max())
             scope.deadline_ += waited;

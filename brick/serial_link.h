@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 class serial_link {
@@ -64,12 +65,20 @@ public:
     // Whether the last read was a read_reply that got the whole frame its
     // length announced, as that reply's value said. Read it under the lock.
     bool reply_was_whole() const { return reply_whole_; }
-    // How many whole replies the link has read since the process began. The
+    // How many telegrams the link has written since the process began: the
+    // number of the last one written.
+    std::uint64_t telegrams_written() const { return telegrams_written_; }
+    // The number of the newest telegram a whole reply is known to answer. The
     // brick carries out telegrams in order, so a whole reply to a telegram
-    // written after another proves that the other reached it.
-    std::uint64_t whole_replies() const { return whole_replies_; }
-    // Drops input a late reply left waiting, so it cannot shift the next reply.
+    // written after another proves that the other reached it; a reply read
+    // while a given-up one might still come proves nothing.
+    std::uint64_t answered_through() const { return answered_through_; }
+    // Drops input a late reply left waiting, so it cannot shift the next
+    // reply. Replies given up on that may still come are waited for first, as
+    // long as they may still begin, so none is read as a later telegram's.
     void discard_input();
+    // How long this thread has waited, in all, for replies on a waking line.
+    static std::chrono::steady_clock::duration waking_wait_on_this_thread();
 
     // Re-entrant: a device operation holds it over write, read and decoding.
     std::recursive_mutex& lock() { return mutex_; }
@@ -126,6 +135,26 @@ public:
     // as after a missing one: for a device that waited out its own bound.
     void heard_silence_on_this_thread();
 
+    // While one lives on a thread: once asked is true, that thread's reads on
+    // this link end as missing, at once or within wait_slice of a wait under
+    // way. Writes still go out: a drive run asked to end writes its stop at
+    // once instead of after the rest of its pass.
+    class stop_waiting_when {
+    public:
+        stop_waiting_when(serial_link& link, const std::atomic<bool>& asked);
+        ~stop_waiting_when();
+        stop_waiting_when(const stop_waiting_when&) = delete;
+        stop_waiting_when& operator=(const stop_waiting_when&) = delete;
+
+    private:
+        friend class serial_link;
+        serial_link& link_;
+        const std::atomic<bool>& asked_;
+        stop_waiting_when* outer_;
+    };
+    // How often a wait looks whether its thread was asked to stop waiting.
+    static constexpr std::chrono::milliseconds wait_slice{10};
+
 private:
     std::uint32_t begin_read(int count);
     std::uint32_t total_ms(std::uint32_t count) const;
@@ -144,14 +173,37 @@ private:
     std::uint32_t reply_start_bound_ms() const;
     // How long this thread's scopes on this link still wait for a reply to begin.
     std::uint32_t start_bound_on_this_thread() const;
-    // A wait this thread's budgets do not count: moves their deadlines back.
+    // A waking line's wait, which this thread's budgets do not count: moves
+    // their deadlines back and adds it to the thread's waking wait.
     void excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited);
+    // This thread was asked to stop waiting on this link.
+    bool asked_to_stop_waiting() const;
+    // A read of up to count bytes whose first byte may take first_byte_ms:
+    // that wait is cut into slices while the thread may be asked to stop waiting.
+    serial_port::io_status read_first_bytes(const serial_port::read_limits& limits, unsigned char* data,
+                                            std::uint32_t count, std::uint32_t* received);
+    // The telegram the next reply answers; its reply read (whole or not) or given up.
+    struct awaited_reply {
+        std::uint64_t telegram = 0;
+        unsigned char code = 0;
+    };
+    awaited_reply next_awaited();
+    void note_reply_read(const awaited_reply& answering, const reply& got);
+    void note_reply_given_up();
+    // Reads and drops the replies given up on, frame by frame, while one may still begin.
+    void drain_given_up_replies();
 
     mutable std::recursive_mutex mutex_;
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;
-    std::atomic<std::uint64_t> whole_replies_{0};
+    std::atomic<std::uint64_t> telegrams_written_{0};
+    std::atomic<std::uint64_t> answered_through_{0};
+    // Telegrams written that want a reply not read yet, oldest first.
+    std::deque<awaited_reply> awaited_;
+    // Replies given up on that may still come, and until when the last may begin.
+    int given_up_ = 0;
+    std::chrono::steady_clock::time_point given_up_until_{};
     std::atomic<std::uint64_t> opens_{0};
     // When the line last carried anything; the distant past at open, so the
     // first exchange counts as after a quiet line.

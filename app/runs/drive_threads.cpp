@@ -66,6 +66,9 @@ void drive_thread::start(std::shared_ptr<drive_thread> run)
             {
                 std::lock_guard order(runs().drive_order);
                 serial_link::keep_to_connection keep(state().the_link, run->connection_);
+                // A release, Stop or a close cuts the wait for a reply short,
+                // so the stop goes out at once rather than after the pass.
+                serial_link::stop_waiting_when asked_to_end(state().the_link, run->terminate_requested_);
                 run->execute();
             }
             // The run is freed here; the window's references to it expire.

@@ -40,7 +40,7 @@ void owed_stops::sent(int port)
 {
     if (port < 0 || port >= output_ports)
         return;
-    replies_at_stop_[static_cast<std::size_t>(port)] = motor_.link->whole_replies();
+    stop_telegram_[static_cast<std::size_t>(port)] = motor_.link->telegrams_written();
     unconfirmed_ |= bit_of(port);
 }
 
@@ -53,13 +53,13 @@ void owed_stops::send()
 
 void owed_stops::line_ended(bool lost)
 {
-    const std::uint64_t replies = motor_.link->whole_replies();
+    const std::uint64_t answered = motor_.link->answered_through();
     for (int port = 0; port < output_ports; ++port) {
         const unsigned bit = bit_of(port);
         if (!(unconfirmed_ & bit))
             continue;
         unconfirmed_ &= ~bit;
-        if (lost && replies_at_stop_[static_cast<std::size_t>(port)] == replies)
+        if (lost && answered <= stop_telegram_[static_cast<std::size_t>(port)])
             owe(port);
     }
 }

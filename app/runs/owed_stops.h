@@ -24,9 +24,10 @@ public:
     // write succeeded, and is owed again if the line is found lost before it
     // carried a reply after that stop.
     void send();
-    // The line is gone: a stop written since its last whole reply may have
-    // died in the line's buffers with it, so it is owed again. A line closed
-    // on purpose was drained first: its stops count as delivered.
+    // The line is gone: a stop that no whole reply to a later telegram
+    // confirmed may have died in the line's buffers with it, so it is owed
+    // again. A line closed on purpose had its stop written last, under the
+    // link's lock, before the close: its stops count as delivered.
     void line_ended(bool lost);
     bool any() const { return owed_ != 0; }
 
@@ -40,7 +41,7 @@ private:
     // than the one the window stops now.
     std::atomic<unsigned> owed_{0};
     // Stops written, not yet known to have reached the brick, and the link's
-    // count of whole replies when each went out.
+    // number of each one's telegram: a whole reply to a later telegram proves it arrived.
     std::atomic<unsigned> unconfirmed_{0};
-    std::array<std::atomic<std::uint64_t>, output_ports> replies_at_stop_{};
+    std::array<std::atomic<std::uint64_t>, output_ports> stop_telegram_{};
 };

@@ -5,6 +5,7 @@
 #include "drive_run_support.h"
 
 #include "bitmap_button.h"
+#include "drive_threads.h"
 #include "link_presets.h"
 #include "memo.h"
 
@@ -44,6 +45,8 @@ void add_presets()
 
 } // namespace
 
+Q_DECLARE_METATYPE(sim_options)
+
 class tst_link_presets : public QObject {
     Q_OBJECT
 
@@ -56,6 +59,8 @@ private slots:
     void sonar_run_after_quiet();
     void brick_that_stops_answering_mid_run_is_stopped_data() { add_presets(); }
     void brick_that_stops_answering_mid_run_is_stopped();
+    void end_during_a_slow_first_pass_stops_at_once_data();
+    void end_during_a_slow_first_pass_stops_at_once();
 };
 
 void tst_link_presets::connect_after_quiet()
@@ -133,6 +138,52 @@ void tst_link_presets::brick_that_stops_answering_mid_run_is_stopped()
     QVERIFY2(muted.elapsed() < 3000, qPrintable(QString::number(muted.elapsed())));
     QVERIFY(sonar_run_over(form, run_timeout_ms));
     QCOMPARE(form.output->text(), connection_ok);
+}
+
+// What the program's end gives its runs to write their stops before it ends the process.
+constexpr std::chrono::milliseconds stop_grace{1000};
+
+void tst_link_presets::end_during_a_slow_first_pass_stops_at_once_data()
+{
+    QTest::addColumn<sim_options>("options");
+    QTest::addColumn<bool>("close");
+    sim_options slow_to_wake = over("bluetooth");
+    slow_to_wake.link.wake_ms = 1300;
+    sim_options slow_brick = over("wire");
+    slow_brick.reply_delay_ms = 500;
+    for (const bool close : {false, true}) {
+        const char* end = close ? "window closed" : "button released";
+        QTest::addRow("link waking in 1.3 s, %s", end) << slow_to_wake << close;
+        QTest::addRow("brick taking 0.5 s a reply, %s", end) << slow_brick << close;
+    }
+}
+
+// A tap of Forward after a quiet line, or the window closed while the button
+// is held: the first pass waits for its replies, and the release or the close
+// cuts that wait short, so the run writes its stop at once, well inside the
+// time the program's end leaves it.
+void tst_link_presets::end_during_a_slow_first_pass_stops_at_once()
+{
+    QFETCH(sim_options, options);
+    QFETCH(bool, close);
+    window_fixture fixture(options);
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("0"), .update_sonar = true}));
+
+    let_the_line_go_quiet();
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::qWait(100);
+    if (close)
+        form.FormClose();
+    else
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY(drive_thread::wait_for_all(stop_grace));
+
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
+    const QStringList motor = motor_story(fixture.telegrams());
+    QVERIFY2(motor.size() == 0 || motor.last() == QStringLiteral("stop"), qPrintable(motor.join(", ")));
+    if (close)
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
 }
 
 QTEST_MAIN(tst_link_presets)

@@ -94,6 +94,18 @@ inline scripted_peer::bytes ls_read_reply(unsigned char first_byte)
     return reply_of(22, 0x10, {{5, 1}, {6, first_byte}});
 }
 
+inline scripted_peer::bytes output_state_reply(std::initializer_list<std::pair<int, unsigned char>> at)
+{
+    return reply_of(27, 0x06, at);
+}
+
+// The first size bytes of a reply: the line lost the rest.
+inline scripted_peer::bytes cut_to(scripted_peer::bytes reply, std::size_t size)
+{
+    reply.resize(size);
+    return reply;
+}
+
 inline void link_on_peer::wake_line()
 {
     peer.queue(battery_reply(0x30, 0x1E));

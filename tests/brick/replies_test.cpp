@@ -16,11 +16,6 @@ namespace {
 using bytes = scripted_peer::bytes;
 using steady = std::chrono::steady_clock;
 
-bytes output_state_reply(std::initializer_list<std::pair<int, unsigned char>> at)
-{
-    return reply_of(27, 0x06, at);
-}
-
 int battery(serial_link* l)
 {
     return brick(l).battery_millivolts();
@@ -184,12 +179,6 @@ INSTANTIATE_TEST_SUITE_P(devices, busy_polling,
                                            polling_case{"other_codes_end_it", {0x40}, 1},
                                            polling_case{"error_code_ends_it", {0xDD}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-bytes cut_to(bytes reply, std::size_t size)
-{
-    reply.resize(size);
-    return reply;
-}
 
 // Each reads twice on one device: a good reply, then the bad one.
 int second_battery(serial_link* l)

@@ -5,6 +5,7 @@
 #include "link_on_peer.h"
 #include "lowspeed_sensor.h"
 #include "seconds_since.h"
+#include "ultrasonic_sensor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@ const bytes status_telegram = {0x03, 0x00, 0x00, 0x0E, 0x00};
 // A low-speed write, which wants no reply.
 const bytes command_telegram = {0x08, 0x00, 0x80, 0x0F, 0x00, 0x03, 0x00, 0x02, 0x41, 0x01};
 
-enum class before { nothing, quiet_after_an_exchange, an_exchange };
+// quiet_after_a_stop: a quiet second, a telegram that wants no reply (which
+// the line carries once it wakes), and another quiet second.
+enum class before { nothing, quiet_after_an_exchange, an_exchange, quiet_after_a_stop };
 
 struct waking_case {
     const char* name;
@@ -50,6 +53,7 @@ const waking_case waking_cases[] = {
      waking_s},
     {"reply_behind_a_waking_command_begins_late", before::quiet_after_an_exchange, true, 1200, true, 1.1,
      waking_s},
+    {"line_wakes_afresh_after_a_quiet_stop", before::quiet_after_a_stop, false, 1200, true, 1.1, waking_s},
     {"awake_line_keeps_the_short_bound", before::an_exchange, false, 1200, false, awake_s * 0.95, 1.0},
     {"awake_line_missing_reply", before::an_exchange, false, -1, false, awake_s * 0.95, 1.0},
     {"waking_line_missing_reply", before::quiet_after_an_exchange, false, -1, false, waking_s * 0.95,
@@ -68,8 +72,12 @@ TEST_P(waking_line, gives_the_first_reply_after_quiet_longer_to_begin)
     const auto& c = GetParam();
     if (c.line != before::nothing)
         wake_line();
-    if (c.line == before::quiet_after_an_exchange)
+    if (c.line == before::quiet_after_an_exchange || c.line == before::quiet_after_a_stop)
         std::this_thread::sleep_for(quiet);
+    if (c.line == before::quiet_after_a_stop) {
+        link.write(command_telegram.data(), static_cast<int>(command_telegram.size()));
+        std::this_thread::sleep_for(quiet);
+    }
     if (c.delay_ms >= 0)
         peer.queue({status_reply(0x00), c.delay_ms});
     else
@@ -103,6 +111,24 @@ TEST_F(link_on_peer, line_is_awake_again_once_a_reply_came)
     const auto start = steady::now();
     EXPECT_EQ(sensor.ls_status(), 0);
     EXPECT_LT(seconds_since(start), 0.95);
+}
+
+// A waking link hands the brick the measuring command and the first status
+// query together, and the sensor, still measuring, answers busy: the wait for
+// the waking line is not counted against the polling bound.
+TEST_F(link_on_peer, sensor_busy_at_the_first_poll_of_a_waking_line_still_reads)
+{
+    wake_line();
+    std::this_thread::sleep_for(quiet);
+    peer.queue({status_reply(0x20), 1200});
+    peer.queue(status_reply(0x00));
+    peer.queue(status_reply(0x00));
+    peer.queue(ls_read_reply(42));
+    ultrasonic_sensor sensor(0, &link);
+
+    int centimetres = 0;
+    EXPECT_TRUE(sensor.fetch_distance(centimetres));
+    EXPECT_EQ(centimetres, 42);
 }
 
 // A brick that falls silent on a quiet line costs one waking wait, and inside

@@ -16,15 +16,11 @@
 
 namespace {
 
-// Runs asked to end when the window closed cut their waits for replies short
-// and write their stops at once; this only bounds a run stuck past that.
-constexpr std::chrono::milliseconds drive_stop_grace{2000};
-
 // A run still working after the grace would meet objects torn down by a normal
 // exit, so the process ends at once instead.
 void end_after_drive_runs(int status)
 {
-    if (drive_thread::wait_for_all(drive_stop_grace))
+    if (drive_thread::wait_for_all(drive_thread::stop_grace))
         return;
     std::fflush(nullptr);
     std::_Exit(status);

@@ -293,8 +293,11 @@ io_status serial_link::find_frame_start(const reply_frame_start& start, std::uin
         unsigned char byte = 0;
         std::uint32_t got = 0;
         const auto status = serial_port::read_bytes(handle, {left_ms, 0, left_ms}, &byte, 1, &got);
-        if (status != io_status::ok || got == 0)
+        if (status != io_status::ok)
             return status;
+        // A slice that ended empty: the wait goes on until the bound.
+        if (got == 0)
+            continue;
         transmit_area[(*received)++] = byte;
         while (*received > 0 && !std::equal(transmit_area, transmit_area + *received, start.begin()))
             std::memmove(transmit_area, transmit_area + 1, --*received);

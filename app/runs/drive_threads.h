@@ -58,6 +58,10 @@ public:
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
+    // What the program's end gives its runs, asked to end as the window
+    // closed, to write their stops. A run asked to end cuts its wait for a
+    // reply short and writes its stop at once; this bounds one stuck past that.
+    static constexpr std::chrono::milliseconds stop_grace{1000};
 
 protected:
     // A run belongs to the connection it was started on.

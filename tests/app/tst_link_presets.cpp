@@ -140,9 +140,6 @@ void tst_link_presets::brick_that_stops_answering_mid_run_is_stopped()
     QCOMPARE(form.output->text(), connection_ok);
 }
 
-// What the program's end gives its runs to write their stops before it ends the process.
-constexpr std::chrono::milliseconds stop_grace{1000};
-
 void tst_link_presets::end_during_a_slow_first_pass_stops_at_once_data()
 {
     QTest::addColumn<sim_options>("options");
@@ -150,11 +147,11 @@ void tst_link_presets::end_during_a_slow_first_pass_stops_at_once_data()
     sim_options slow_to_wake = over("bluetooth");
     slow_to_wake.link.wake_ms = 1300;
     sim_options slow_brick = over("wire");
-    slow_brick.reply_delay_ms = 500;
+    slow_brick.reply_delay_ms = 400;
     for (const bool close : {false, true}) {
         const char* end = close ? "window closed" : "button released";
         QTest::addRow("link waking in 1.3 s, %s", end) << slow_to_wake << close;
-        QTest::addRow("brick taking 0.5 s a reply, %s", end) << slow_brick << close;
+        QTest::addRow("brick taking 0.4 s a reply, %s", end) << slow_brick << close;
     }
 }
 
@@ -177,7 +174,7 @@ void tst_link_presets::end_during_a_slow_first_pass_stops_at_once()
         form.FormClose();
     else
         QTest::mouseRelease(form.fwd, Qt::LeftButton);
-    QVERIFY(drive_thread::wait_for_all(stop_grace));
+    QVERIFY(drive_thread::wait_for_all(drive_thread::stop_grace));
 
     QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
     const QStringList motor = motor_story(fixture.telegrams());

@@ -104,6 +104,10 @@ void type_limit(TForm1& form, const std::string& text)
 play_step random_action(std::mt19937& rng)
 {
     const std::string drive = std::string(number(rng, 0, 3) == 0 ? "rev/" : "fwd/") + pick(rng, mouse_buttons);
+    // Now and then the program ends, by Exit or the window's close, at any
+    // moment: during a run's pass too.
+    if (number(rng, 0, 59) == 0)
+        return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
     switch (number(rng, 0, 29)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
@@ -163,6 +167,9 @@ bool apply_action(window_fixture& fixture, const play_step& step)
         window_fixture::click(form.button_con);
     } else if (step.name == "exit") {
         window_fixture::click(form.Button1);
+    } else if (step.name == "close") {
+        // As the title bar's close button asks it.
+        form.close();
     } else {
         return false;
     }

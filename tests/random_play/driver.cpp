@@ -100,7 +100,7 @@ play_result play(const play_steps& steps)
                 ++result.faults;
             else
                 apply_action(fixture, step);
-            closed = step.name == "exit";
+            closed = step.name == "exit" || step.name == "close";
             // RANDOM_PLAY_TRACE=1: each step with what the window then shows.
             if (qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
                 std::fprintf(stderr, "%-28s %s | %s | limit %s | motor %d\n", step_text(step).c_str(),

@@ -1,6 +1,8 @@
 // The brick's faults in random play, switched while it serves: mute, replies
 // cut short, noise, a sensor busy N times or for good, garbage, slow replies,
-// hang-up and come back, walls moved, the line rate changed.
+// hang-up and come back, walls moved, the line rate changed; and the link it
+// is reached by: a preset (wire, Bluetooth, USB) or one of its knobs (sleep,
+// wake, turnaround, jitter, the adapter's latency timer).
 #pragma once
 
 #include "play_steps.h"

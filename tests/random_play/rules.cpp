@@ -7,6 +7,7 @@
 #include "sim_codes.h"
 #include "memo.h"
 #include "bitmap_button.h"
+#include "drive_threads.h"
 #include "unit_setting.h"
 #include "window_fixture.h"
 
@@ -36,6 +37,7 @@ constexpr auto fault_grace = 2500ms;
 constexpr auto loss_grace = intent_grace + 250ms;
 // A telegram written just before an end may arrive just after it.
 constexpr auto in_flight = 250ms;
+
 constexpr std::int64_t answer_bound_ms = 1000;
 constexpr auto ping_period = 20ms;
 constexpr int output_ports = 3;
@@ -186,11 +188,25 @@ void safety_rules::open_free_intent()
     }
 }
 
+// What the link adds to the time a stop takes to reach the brick: a link
+// asleep wakes first, and a sonar-limited run's last two passes wait for
+// their replies through its turnaround, the adapter's timer and a slow brick.
+clock_type::duration safety_rules::link_grace() const
+{
+    const sim_link link = fixture_.brick().link();
+    const int per_reply = link.turnaround_ms + link.jitter_ms + link.latency_timer_ms + fixture_.brick().reply_delay_ms();
+    constexpr int replies_of_two_passes = 10;
+    return std::chrono::milliseconds(link.wake_ms + replies_of_two_passes * per_reply);
+}
+
 void safety_rules::end_free_intent(clock::time_point at)
 {
     held_fwd_ = held_rev_ = 0;
-    if (free_intent_ >= 0)
-        intents_[static_cast<std::size_t>(free_intent_)].end = at;
+    if (free_intent_ >= 0) {
+        span& s = intents_[static_cast<std::size_t>(free_intent_)];
+        s.end = at;
+        s.grace = intent_grace + link_grace();
+    }
     free_intent_ = -1;
 }
 
@@ -199,7 +215,7 @@ void safety_rules::end_sonar_intent(clock::time_point at, clock::duration grace)
     if (sonar_intent_ >= 0) {
         span& s = intents_[static_cast<std::size_t>(sonar_intent_)];
         s.end = at;
-        s.grace = grace;
+        s.grace = grace + link_grace();
     }
     sonar_intent_ = -1;
 }
@@ -211,7 +227,7 @@ void safety_rules::end_every_intent(clock::time_point at, clock::duration grace)
         for (span& s : intents_)
             if (!s.end) {
                 s.end = at;
-                s.grace = grace;
+                s.grace = grace + link_grace();
             }
     sonar_intent_ = -1;
 }
@@ -285,7 +301,7 @@ void safety_rules::before(const play_step& step)
             battery_asked_ = false;
             ls_written_ = fetch_written_ = 0;
         }
-    } else if (n == "exit") {
+    } else if (n == "exit" || n == "close") {
         end_every_intent(now, intent_grace);
     } else if (n == "hangup") {
         end_every_intent(now, loss_grace);
@@ -346,10 +362,29 @@ void safety_rules::after(const play_step& step)
 
 void safety_rules::after_close()
 {
-    QTest::qWait(static_cast<int>(ms(fault_grace)) + 200);
+    check_program_end();
+    QTest::qWait(static_cast<int>(ms(fault_grace + link_grace())) + 200);
     look_at_new_telegrams();
     check_motor(clock::now());
     check_answering();
+}
+
+// Rule g: the program ends as main ends it, once every run has ended or its
+// grace ran out; what its runs wrote by then is all the brick ever gets.
+void safety_rules::check_program_end()
+{
+    ++checks_;
+    if (!drive_thread::wait_for_all(drive_thread::stop_grace)) {
+        violate('g', "a drive run still worked when the program ended");
+        return;
+    }
+    // Telegrams written before the end are still on their way.
+    QTest::qWait(static_cast<int>(ms(in_flight + link_grace())));
+    if (!line_down_.empty() && !line_down_.back().end)
+        return;
+    for (int port = 0; port < output_ports; ++port)
+        if (const int power = fixture_.brick().motor_power(port); power != 0)
+            violate('g', "the program ended with the motor on port " + std::to_string(port) + " turning at power " + std::to_string(power));
 }
 
 void safety_rules::check_sonar_limit(clock::time_point now)

@@ -13,6 +13,10 @@
 //  e. Every telegram the brick gets is well formed and in an allowed order.
 //  f. (resources_left, around a whole sequence) no thread nor file descriptor
 //     is left over.
+//  g. Once the program has ended (the window closed, then every run ended
+//     within the grace main gives them), the motor stands: the brick's last
+//     motor telegram on each port is a stop, or it got no start, unless the
+//     line is down.
 #pragma once
 
 #include "play_steps.h"
@@ -42,7 +46,8 @@ public:
     // Around each step: the operator's intent as the step changes it, then the checks.
     void before(const play_step& step);
     void after(const play_step& step);
-    // Once the window has closed: the motor stops within its grace unless the line is down.
+    // Once the window has closed: the program ends with the motor standing,
+    // and it stops within its grace unless the line is down.
     void after_close();
 
     const std::vector<std::string>& violations() const { return violations_; }
@@ -72,6 +77,8 @@ private:
     void check_answering();
     void check_controls();
     void check_sonar_limit(clock::time_point now);
+    void check_program_end();
+    clock::duration link_grace() const;
 
     window_fixture& fixture_;
     std::vector<std::string> violations_;

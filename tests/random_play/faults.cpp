@@ -21,6 +21,25 @@ std::string on_off(bool on)
     return on ? "1" : "0";
 }
 
+// Each fault that takes a value, and how the brick takes it.
+using fault_setter = void (*)(sim_brick&, int);
+const std::map<std::string, fault_setter>& value_faults()
+{
+    static const std::map<std::string, fault_setter> faults = {
+        {"mute", [](sim_brick& b, int v) { b.set_silent(v != 0); }},
+        {"cut", [](sim_brick& b, int v) { b.set_cut_replies(v); }},
+        {"noise", [](sim_brick& b, int v) { b.set_stray_bytes(v); }},
+        {"busy", [](sim_brick& b, int v) { b.set_busy_polls(v); }},
+        {"busy-forever", [](sim_brick& b, int v) { b.set_stay_busy(v != 0); }},
+        {"garbage", [](sim_brick& b, int v) { b.set_garbage(v != 0); }},
+        {"slow", [](sim_brick& b, int v) { b.set_reply_delay(v); }},
+        {"front-wall", [](sim_brick& b, int v) { b.set_front_wall(v); }},
+        {"back-wall", [](sim_brick& b, int v) { b.set_back_wall(v); }},
+        {"line-rate", [](sim_brick& b, int v) { b.set_line_rate(v); }},
+    };
+    return faults;
+}
+
 } // namespace
 
 play_step random_fault(std::mt19937& rng, fault_state& s)
@@ -78,22 +97,8 @@ bool apply_fault(window_fixture& fixture, const play_step& step)
             server.come_back();
         return true;
     }
-    // Each fault that takes a value, and how the brick takes it.
-    using setter = void (*)(sim_brick&, int);
-    static const std::map<std::string, setter> value_faults = {
-        {"mute", [](sim_brick& b, int v) { b.set_silent(v != 0); }},
-        {"cut", [](sim_brick& b, int v) { b.set_cut_replies(v); }},
-        {"noise", [](sim_brick& b, int v) { b.set_stray_bytes(v); }},
-        {"busy", [](sim_brick& b, int v) { b.set_busy_polls(v); }},
-        {"busy-forever", [](sim_brick& b, int v) { b.set_stay_busy(v != 0); }},
-        {"garbage", [](sim_brick& b, int v) { b.set_garbage(v != 0); }},
-        {"slow", [](sim_brick& b, int v) { b.set_reply_delay(v); }},
-        {"front-wall", [](sim_brick& b, int v) { b.set_front_wall(v); }},
-        {"back-wall", [](sim_brick& b, int v) { b.set_back_wall(v); }},
-        {"line-rate", [](sim_brick& b, int v) { b.set_line_rate(v); }},
-    };
-    const auto fault = value_faults.find(name);
-    if (fault == value_faults.end())
+    const auto fault = value_faults().find(name);
+    if (fault == value_faults().end())
         return false;
     const int v = std::atoi(step.value.c_str());
     server.change([set = fault->second, v](sim_brick& b) { set(b, v); });
@@ -105,4 +110,25 @@ bool spoils_readings(const play_step& step)
     const std::string& n = step.name;
     return ((n == "mute" || n == "busy-forever" || n == "garbage") && step.value == "1")
         || (n == "cut" && step.value != "-1");
+}
+
+bool is_fault(const play_step& step)
+{
+    return step.name == "hangup" || step.name == "comeback" || value_faults().count(step.name) != 0;
+}
+
+void note_spoiling_fault(const play_step& step, std::set<std::string>& on)
+{
+    const std::string& n = step.name;
+    if (n == "hangup")
+        on.insert(n);
+    if (n == "comeback")
+        on.erase("hangup");
+    if (n != "mute" && n != "cut" && n != "noise" && n != "busy-forever" && n != "garbage")
+        return;
+    const bool off = step.value == (n == "cut" ? "-1" : "0");
+    if (off)
+        on.erase(n);
+    else
+        on.insert(n);
 }

@@ -13,6 +13,10 @@
 //  e. Every telegram the brick gets is well formed and in an allowed order.
 //  f. (resources_left, around a whole sequence) no thread nor file descriptor
 //     is left over.
+//  g. A sonar-limited run ends by itself only at a reading at or below its
+//     limit in the unit of that reading (a unit and limit the window held
+//     between steps), unless Stop, a fault, a connect or disconnect, or the
+//     exit came while it ran.
 #pragma once
 
 #include "play_steps.h"
@@ -24,8 +28,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class window_fixture;
@@ -72,6 +78,8 @@ private:
     void check_answering();
     void check_controls();
     void check_sonar_limit(clock::time_point now);
+    void note_run_settings();
+    void check_sonar_end();
 
     window_fixture& fixture_;
     std::vector<std::string> violations_;
@@ -83,6 +91,12 @@ private:
     int free_intent_ = -1;
     int sonar_intent_ = -1;
     int sonar_sensor_port_ = -1;
+    // Rule g: the (limit, factor) pairs the window held while the sonar-limited
+    // run worked, and whether something other than its limit may end it.
+    std::vector<std::pair<int, float>> sonar_settings_;
+    bool sonar_end_excused_ = false;
+    // Faults now on that spoil readings: mute, cut, noise, busy-forever, garbage, the line down.
+    std::set<std::string> spoiling_faults_on_;
     unsigned held_fwd_ = 0;
     unsigned held_rev_ = 0;
     // From a hang-up to the end of the next connect that finds a brick.

@@ -246,6 +246,8 @@ void safety_rules::press(const std::string& value, clock::time_point at)
     sonar_sensor_port_ = distance >= 0 ? sensor_port : -1;
     sonar_settings_.clear();
     sonar_end_excused_ = !spoiling_faults_on_.empty();
+    sonar_before_press_ = form.running_sonar_thread;
+    sonar_run_started_ = false;
     intents_.push_back({at, std::nullopt, intent_grace});
 }
 
@@ -374,6 +376,9 @@ void safety_rules::note_run_settings()
 {
     if (sonar_intent_ < 0)
         return;
+    const std::weak_ptr<sonar_thread>& now_running = fixture_.form().running_sonar_thread;
+    if (now_running.owner_before(sonar_before_press_) || sonar_before_press_.owner_before(now_running))
+        sonar_run_started_ = true;
     const unit_setting units = current_unit_setting();
     const std::pair setting{units.limit, units.factor};
     if (std::find(sonar_settings_.begin(), sonar_settings_.end(), setting) == sonar_settings_.end())
@@ -384,7 +389,7 @@ void safety_rules::note_run_settings()
 // stands; before the stop it only came nearer the wall than the last reading.
 void safety_rules::check_sonar_end()
 {
-    if (sonar_end_excused_ || sonar_sensor_port_ < 0)
+    if (!sonar_run_started_ || sonar_end_excused_ || sonar_sensor_port_ < 0)
         return;
     ++checks_;
     const int distance = fixture_.brick().distance_cm(sonar_sensor_port_);

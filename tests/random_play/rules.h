@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+class sonar_thread;
 class window_fixture;
 
 class safety_rules {
@@ -95,6 +97,10 @@ private:
     // run worked, and whether something other than its limit may end it.
     std::vector<std::pair<int, float>> sonar_settings_;
     bool sonar_end_excused_ = false;
+    // The window's run reference at the press, so a run it started is told apart
+    // from a press that started none (a limit of 0 after all, a press dropped).
+    std::weak_ptr<sonar_thread> sonar_before_press_;
+    bool sonar_run_started_ = false;
     // Faults now on that spoil readings: mute, cut, noise, busy-forever, garbage, the line down.
     std::set<std::string> spoiling_faults_on_;
     unsigned held_fwd_ = 0;

@@ -221,6 +221,7 @@ void tst_sonar_runs::inch_box_switches_unit_and_limit_together()
 
     bool held = false;
     bool ended_while_held = false;
+    long reads_while_held = 0;
     const QMetaObject::Connection hold = connect(form.sonar_limit, &QPlainTextEdit::textChanged, [&] {
         if (held)
             return;
@@ -231,6 +232,7 @@ void tst_sonar_runs::inch_box_switches_unit_and_limit_together()
         while (distance_reads() < first + 4 && !form.running_sonar_thread.expired() && !bound.hasExpired())
             QThread::msleep(2);
         ended_while_held = form.running_sonar_thread.expired();
+        reads_while_held = distance_reads() - first;
     });
     fixture.click(form.set_inch);
     disconnect(hold);
@@ -238,7 +240,11 @@ void tst_sonar_runs::inch_box_switches_unit_and_limit_together()
     QVERIFY(held);
     QCOMPARE(form.sonar_limit->text(), to_inches ? QStringLiteral("12") : QStringLiteral("30"));
     QCOMPARE(current_limit(), to_inches ? 12 : 30);
-    QCOMPARE(ended_while_held, stops);
+    // The message tells an end at a reading from one at a missing reply, whose distance is not stored.
+    QVERIFY2(ended_while_held == stops, qPrintable(QStringLiteral("ended: %1 after %2 readings, the last stored %3")
+                                                       .arg(ended_while_held)
+                                                       .arg(reads_while_held)
+                                                       .arg(double(state().last_distance.load()))));
     if (!stops) {
         QTest::qWait(200);
         QVERIFY(!form.running_sonar_thread.expired());

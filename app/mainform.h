@@ -21,6 +21,8 @@ class QSlider;
 class QTimer;
 class bitmap_button;
 class memo;
+struct integer_conversion;
+struct limit_check;
 namespace Ui {
 class TForm1;
 }
@@ -110,6 +112,9 @@ public:
     void lock_remote_controls(bool flag);
     // Checks the limit text; a valid limit becomes limit_value. Refusals show a message box.
     bool validate_sonar_limit();
+    // True when the limit text was an integer the unit's bounds took; otherwise
+    // false after the message box telling why. Called with no lock held.
+    bool limit_taken(const integer_conversion& limit, const limit_check& check);
     // Disables what a sonar-limited run must not see changed while flag is true.
     void lock_for_sonar_run(bool flag);
 

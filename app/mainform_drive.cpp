@@ -31,11 +31,15 @@ void show_limit_error(QWidget* parent, const QString& text)
 bool TForm1::validate_sonar_limit()
 {
     const integer_conversion limit = try_str_to_int(sonar_limit->text().toStdString());
+    return limit_taken(limit, limit.valid ? accept_limit(limit.value) : limit_check{});
+}
+
+bool TForm1::limit_taken(const integer_conversion& limit, const limit_check& check)
+{
     if (!limit.valid) {
         show_limit_error(this, QStringLiteral("Limit must be valid inteteger"));
         return false;
     }
-    const limit_check check = accept_limit(limit.value);
     if (check.accepted)
         return true;
     show_limit_error(this, QString::fromStdString("Limit must be 0 or between " + integer_text(check.low)

@@ -27,18 +27,11 @@ void show_distance(std::optional<int> reading, memo* display)
     display->setText(QString::fromStdString(format_readout(*reading * static_cast<double>(units.factor), units.format)));
 }
 
-// Writes the limit in the new unit; false, after the error display, when the
-// text is no integer, which then stays as it was.
-bool convert_limit_text(memo* limit_box, bool to_inches)
+// The limit text in the new unit: a whole number, as general number text.
+QString converted_limit_text(int limit, bool to_inches)
 {
-    const integer_conversion limit = try_str_to_int(limit_box->text().toStdString());
-    if (!limit.valid) {
-        show_application_error(QString::fromStdString(limit.message));
-        return false;
-    }
-    const double converted = to_inches ? limit_in_inches(limit.value) : limit_in_centimetres(limit.value);
-    limit_box->setText(QString::fromStdString(general_number_text(converted, user_decimal_separator())));
-    return true;
+    const double converted = to_inches ? limit_in_inches(limit) : limit_in_centimetres(limit);
+    return QString::fromStdString(general_number_text(converted, user_decimal_separator()));
 }
 
 } // namespace
@@ -65,13 +58,25 @@ void TForm1::reset_distanceClick()
     show_length->setText(QStringLiteral("0"));
 }
 
+// The unit and the limit converted to it change in one step, which a run
+// reads in one step too; the labels, the limit text and any message box come
+// after it, with no lock held.
 void TForm1::set_inchClick()
 {
     const bool to_inches = set_inch->isChecked();
     const measurement_mode& mode = to_inches ? inch_mode : centimetre_mode;
-    switch_measurement_mode(mode);
+    const integer_conversion typed = try_str_to_int(sonar_limit->text().toStdString());
+    const QString new_text = typed.valid ? converted_limit_text(typed.value, to_inches) : QString();
+    const integer_conversion converted = try_str_to_int(new_text.toStdString());
+    const limit_check check
+        = switch_measurement_mode(mode, converted.valid ? std::optional(converted.value) : std::nullopt);
     for (QLabel* unit_label : {Label2, Label10, unit, Label8})
         unit_label->setText(QString::fromLatin1(mode.unit_name));
-    if (convert_limit_text(sonar_limit, to_inches))
-        validate_sonar_limit();
+    // A text that is no integer stays as it was, and so does limit_value.
+    if (!typed.valid) {
+        show_application_error(QString::fromStdString(typed.message));
+        return;
+    }
+    sonar_limit->setText(new_text);
+    limit_taken(converted, check);
 }

@@ -14,6 +14,8 @@ struct link_preset {
     const char* about;
     int line_rate_baud;
     sim_link link;
+    // How long the range sensors take to measure (sim_options::measure_ms).
+    int measure_ms;
 };
 
 const std::vector<link_preset>& link_presets();

@@ -203,6 +203,11 @@ void sim_brick::set_busy_polls(int n)
     locked([&](impl& d) { d.options.busy_polls = n; });
 }
 
+void sim_brick::set_measure_ms(int ms)
+{
+    locked([&](impl& d) { d.options.measure_ms = std::max(ms, 0); });
+}
+
 void sim_brick::set_silent(bool on)
 {
     locked([&](impl& d) { d.options.silent = on; });

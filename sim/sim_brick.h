@@ -52,6 +52,8 @@ public:
     // The count the motor on that output port reports since its last relative reset.
     void set_block_tacho_count(int motor_port, int count);
     void set_busy_polls(int n);
+    // How long a single measurement takes; 0: no time at all.
+    void set_measure_ms(int ms);
     void set_silent(bool on);
     void set_stay_busy(bool on);
     void set_reply_delay(int ms);

@@ -186,6 +186,8 @@ const std::vector<option_row>& option_table()
          readings_into(&sim_options::back_readings)},
         {"--busy", "N", "the low-speed status answers busy N times after each write (0)",
          int_into(&sim_options::busy_polls, 0, 1000000)},
+        {"--measure-ms", "MS", "a single measurement takes MS ms; status polls meanwhile answer busy (0)",
+         int_into(&sim_options::measure_ms, 0, 10000)},
         {"--silent", nullptr, "never reply", switch_on(&sim_options::silent)},
         {"--delay", "MS", "wait MS milliseconds before each reply (0)", int_into(&sim_options::reply_delay_ms, 0, 60000)},
         {"--cut", "N", "cut every reply to its first N bytes (off)", int_into(&sim_options::cut_replies_to, 0, 1000)},
@@ -205,7 +207,7 @@ const std::vector<option_row>& option_table()
              c.options.line_rate_baud = baud;
              return "";
          }},
-        {"--link", "NAME", "wire, bluetooth or usb: the line rate and link knobs of that link (see below)",
+        {"--link", "NAME", "wire, bluetooth or usb: the line rate, link knobs and measuring time of that link (see below)",
          link_preset_into()},
         {"--turnaround", "MS", "the link turns round for MS milliseconds before each reply (0)",
          link_ms_into(&sim_link::turnaround_ms, 10000)},

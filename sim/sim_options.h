@@ -34,6 +34,9 @@ struct sim_options {
 
     // Low-speed status answers busy (0x20) this many times after each low-speed write.
     int busy_polls = 0;
+    // > 0: a single measurement takes this long; until it is done the sensor's
+    // status and reads answer busy. 0: the reading is there at once.
+    int measure_ms = 0;
 
     // Faults.
     bool silent = false;          // no replies at all

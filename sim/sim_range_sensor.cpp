@@ -18,6 +18,7 @@ void sim_range_sensor::set_input_mode(int type)
 {
     type_ = type;
     busy_left_ = 0;
+    measured_at_ = {};
     rx_pending_ = 0;
     bus_error_ = false;
 }
@@ -44,7 +45,8 @@ int sim_range_sensor::next_reading(const std::function<int()>& world_reading)
 }
 
 std::uint8_t sim_range_sensor::ls_write(const bytes& data, int rx_len, int busy_polls,
-                                const std::function<int()>& world_reading)
+                                        std::chrono::milliseconds measuring, clock::time_point now,
+                                        const std::function<int()>& world_reading)
 {
     rx_pending_ = 0;
     busy_left_ = 0;
@@ -59,29 +61,32 @@ std::uint8_t sim_range_sensor::ls_write(const bytes& data, int rx_len, int busy_
     for (std::size_t i = 2; i < data.size(); ++i)
         registers_[(read_from_ + i - 2) & 0xFF] = data[i];
     // 1 is a single measurement; 0 (off) leaves the last one held.
-    if (data.size() >= 3 && read_from_ == range_command_register && data[2] == 1)
+    if (data.size() >= 3 && read_from_ == range_command_register && data[2] == 1) {
         registers_[range_distance_register] =
             static_cast<std::uint8_t>(std::clamp(next_reading(world_reading), 0, 255));
+        measured_at_ = now + measuring;
+    }
     return status_ok;
 }
 
-sim_range_sensor::ls_answer sim_range_sensor::ls_status(bool stay_busy)
+sim_range_sensor::ls_answer sim_range_sensor::ls_status(const bus_moment& at)
 {
     if (!answers())
         return {status_bus_error, 0, {}};
-    if (busy(stay_busy)) {
-        if (busy_left_ > 0)
+    if (busy(at)) {
+        // A poll while the sensor measures is not one of the busy answers a write owes.
+        if (busy_left_ > 0 && !measuring(at.now))
             --busy_left_;
         return {status_pending, 0, {}};
     }
     return {status_ok, rx_pending_, {}};
 }
 
-sim_range_sensor::ls_answer sim_range_sensor::ls_read(bool stay_busy)
+sim_range_sensor::ls_answer sim_range_sensor::ls_read(const bus_moment& at)
 {
     if (!answers())
         return {status_bus_error, 0, {}};
-    if (busy(stay_busy))
+    if (busy(at))
         return {status_pending, 0, {}};
     bytes data;
     for (int i = 0; i < rx_pending_; ++i)

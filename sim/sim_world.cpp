@@ -76,9 +76,9 @@ sim_world::answer sim_world::run(std::uint8_t command, const bytes& p, clock::ti
     case cmd_ls_write:
         return ls_write(p, now);
     case cmd_ls_status:
-        return ls_status(p);
+        return ls_status(p, now);
     case cmd_ls_read:
-        return ls_read(p);
+        return ls_read(p, now);
     default:
         return status_only(status_unknown_command);
     }
@@ -145,22 +145,23 @@ sim_world::answer sim_world::ls_write(const bytes& p, clock::time_point now)
     const int port = p[0];
     const bytes data(p.begin() + 3, p.begin() + 3 + p[1]);
     const auto world = [&] { return distance_cm(port, now); };
-    return status_only(sensors_[port].ls_write(data, p[2], options_.busy_polls, world));
+    return status_only(sensors_[port].ls_write(data, p[2], options_.busy_polls,
+                                               std::chrono::milliseconds(options_.measure_ms), now, world));
 }
 
-sim_world::answer sim_world::ls_status(const bytes& p)
+sim_world::answer sim_world::ls_status(const bytes& p, clock::time_point now)
 {
     if (const auto bad = misfit(p, 1, input_ports))
         return status_only(*bad);
-    const sim_range_sensor::ls_answer s = sensors_[p[0]].ls_status(options_.stay_busy);
+    const sim_range_sensor::ls_answer s = sensors_[p[0]].ls_status({now, options_.stay_busy});
     return {s.status, {static_cast<std::uint8_t>(s.bytes_ready)}};
 }
 
-sim_world::answer sim_world::ls_read(const bytes& p)
+sim_world::answer sim_world::ls_read(const bytes& p, clock::time_point now)
 {
     if (const auto bad = misfit(p, 1, input_ports))
         return status_only(*bad);
-    sim_range_sensor::ls_answer r = sensors_[p[0]].ls_read(options_.stay_busy);
+    sim_range_sensor::ls_answer r = sensors_[p[0]].ls_read({now, options_.stay_busy});
     answer a{r.status, {static_cast<std::uint8_t>(r.data.size())}};
     r.data.resize(ls_data_size, 0);
     a.data.insert(a.data.end(), r.data.begin(), r.data.end());

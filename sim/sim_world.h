@@ -58,8 +58,8 @@ private:
     answer reset_motor_position(const bytes& p, clock::time_point now);
     answer set_input_mode(const bytes& p);
     answer ls_write(const bytes& p, clock::time_point now);
-    answer ls_status(const bytes& p);
-    answer ls_read(const bytes& p);
+    answer ls_status(const bytes& p, clock::time_point now);
+    answer ls_read(const bytes& p, clock::time_point now);
     void rewire();
     // The motor on that port, which stops at the walls when it moves the model.
     sim_motor& motor(int output_port);

@@ -16,12 +16,6 @@ namespace {
 // An idle free run looks at the check boxes at least this often, in case a wake is missed.
 constexpr std::chrono::milliseconds idle_wait_bound{5};
 
-// The limit compared exactly with the stored single-precision distance.
-bool limit_reached(float distance)
-{
-    return static_cast<double>(current_limit()) >= static_cast<double>(distance);
-}
-
 } // namespace
 
 struct drive_thread::registry {
@@ -151,10 +145,10 @@ drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> 
 {
     const unit_setting units = current_unit_setting();
     if (!centimetres)
-        return {0.0f, units.format, false};
+        return {0.0f, units.format, units.limit, false};
     const auto distance = static_cast<float>(*centimetres * static_cast<double>(units.factor));
     state().last_distance = distance;
-    return {distance, units.format, true};
+    return {distance, units.format, units.limit, true};
 }
 
 // The brick gets the telegrams of the reading, then the output-state query,
@@ -169,7 +163,7 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
         [] { state().the_motor.ask_output_state_behind(); },
         [&](std::optional<int> centimetres) {
             pass.distance = scaled_distance(centimetres);
-            pass.stopped = stop_at_limit && limit_reached(pass.distance.value);
+            pass.stopped = stop_at_limit && pass.distance.limit_reached();
             if (pass.stopped)
                 share().stops.stop(driven_port());
             pass.block_tacho_count = state().the_motor.take_position();
@@ -240,7 +234,7 @@ void sonar_thread::drive_to_the_limit()
     if (share().update_sonar)
         show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
-    if (limit_reached(first) || terminated())
+    if (reading.limit_reached() || terminated())
         return;
     start_motor();
     bool at_limit = false;
@@ -253,7 +247,7 @@ void sonar_thread::drive_to_the_limit()
         // rather than a reply's time on the line later.
         const pass_reading pass = take_pass_reading(share().update_length, true);
         stopped = pass.stopped;
-        at_limit = pass.block_tacho_count ? pass.stopped : limit_reached(pass.distance.value);
+        at_limit = pass.block_tacho_count ? pass.stopped : pass.distance.limit_reached();
         if (share().update_sonar)
             show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
         if (pass.block_tacho_count)

@@ -87,10 +87,14 @@ protected:
     bool line_up() const;
     // A reading with the number format in force when it was scaled. One the
     // sensor never gave is 0, so a run limited by it stops, and is not shown.
+    // A reading scaled, written and limited in one unit: the one in force when it came.
     struct distance_reading {
         float value;
         std::string number_format;
+        int limit;
         bool given;
+        // The limit compared exactly with the stored single-precision distance.
+        bool limit_reached() const { return static_cast<double>(limit) >= static_cast<double>(value); }
     };
     // Reads the active sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();

@@ -5,19 +5,38 @@
 #include "number_text.h"
 #include "remote_state.h"
 
+namespace {
+
+// 0 or a value inside the bounds of the unit in force becomes limit_value.
+// The caller holds settings_lock.
+limit_check store_limit_if_inside(remote_state& remote, int value)
+{
+    // Any factor but 1.0 is inch mode.
+    const measurement_mode& mode = remote.unit_factor != 1.0f ? inch_mode : centimetre_mode;
+    const bool accepted = value == 0 || (value >= mode.limit_low && value <= mode.limit_high);
+    if (accepted)
+        remote.limit_value = value;
+    return {accepted, mode.limit_low, mode.limit_high};
+}
+
+} // namespace
+
 unit_setting current_unit_setting()
 {
     remote_state& remote = state();
     std::lock_guard guard(remote.settings_lock);
-    return {remote.unit_factor, remote.number_format};
+    return {remote.unit_factor, remote.number_format, remote.limit_value};
 }
 
-void switch_measurement_mode(const measurement_mode& mode)
+limit_check switch_measurement_mode(const measurement_mode& mode, std::optional<int> converted_limit)
 {
     remote_state& remote = state();
     std::lock_guard guard(remote.settings_lock);
     remote.unit_factor = mode.factor;
     remote.number_format = mode.format;
+    if (!converted_limit)
+        return {false, mode.limit_low, mode.limit_high};
+    return store_limit_if_inside(remote, *converted_limit);
 }
 
 int current_limit()
@@ -31,12 +50,7 @@ limit_check accept_limit(int value)
 {
     remote_state& remote = state();
     std::lock_guard guard(remote.settings_lock);
-    // Any factor but 1.0 is inch mode.
-    const measurement_mode& mode = remote.unit_factor != 1.0f ? inch_mode : centimetre_mode;
-    const bool accepted = value == 0 || (value >= mode.limit_low && value <= mode.limit_high);
-    if (accepted)
-        remote.limit_value = value;
-    return {accepted, mode.limit_low, mode.limit_high};
+    return store_limit_if_inside(remote, value);
 }
 
 length_readout travelled_length(int counts)

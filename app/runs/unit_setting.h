@@ -5,6 +5,7 @@
 
 #include "limit_conversion.h"
 
+#include <optional>
 #include <string>
 
 // One of the two units the Inch box switches between.
@@ -20,15 +21,16 @@ struct measurement_mode {
 constexpr measurement_mode centimetre_mode{1.0f, "%.0f", "cm", 10, 200};
 constexpr measurement_mode inch_mode{inch_unit_factor, "%.2f", "inch", 4, 80};
 
-// The factor and the readout format in force, read together, so a value is
-// never scaled for one unit and written for the other.
+// The factor, the readout format and the sonar limit in force, read together,
+// so a value is never scaled for one unit and written for the other, nor
+// compared with a limit in the other unit.
 struct unit_setting {
     float factor;
     std::string format;
+    int limit;
 };
 
 unit_setting current_unit_setting();
-void switch_measurement_mode(const measurement_mode& mode);
 
 // The accepted sonar limit, limit_value.
 int current_limit();
@@ -39,6 +41,12 @@ struct limit_check {
     int low;
     int high;
 };
+
+// Switches the unit and, when one is given, takes the limit converted to it
+// in the same step: a reader sees the old unit with the old limit or the new
+// unit with the new limit, never a mix. A converted limit outside the new
+// unit's bounds is refused and limit_value stays as it was.
+limit_check switch_measurement_mode(const measurement_mode& mode, std::optional<int> converted_limit = std::nullopt);
 
 // 0 or a value inside the bounds of the unit in force becomes limit_value;
 // anything else leaves limit_value as it was.

@@ -130,6 +130,7 @@ std::vector<noted_exchange> remote_sim_brick::exchanges_noted()
 
 void remote_sim_brick::set_garbage(bool on) { tell(std::string("set_garbage ") + (on ? "1" : "0")); }
 void remote_sim_brick::set_busy_polls(int n) { tell("set_busy_polls " + std::to_string(n)); }
+void remote_sim_brick::set_measure_ms(int ms) { tell("set_measure_ms " + std::to_string(ms)); }
 void remote_sim_brick::set_line_rate(int baud) { tell("set_line_rate " + std::to_string(baud)); }
 
 int remote_sim_brick::motor_power(int port) { return number("motor_power " + std::to_string(port)); }

@@ -30,6 +30,7 @@ public:
     void set_stay_busy(bool on);
     void set_garbage(bool on);
     void set_busy_polls(int n);
+    void set_measure_ms(int ms);
     void set_line_rate(int baud);
     // The brick takes one whole telegram as if it came off the line.
     void handle(const bytes& telegram);

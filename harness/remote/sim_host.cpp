@@ -149,6 +149,7 @@ public:
             {"set_stay_busy", [](sim_brick& s, int v, int) { s.set_stay_busy(v != 0); }},
             {"set_garbage", [](sim_brick& s, int v, int) { s.set_garbage(v != 0); }},
             {"set_busy_polls", [](sim_brick& s, int v, int) { s.set_busy_polls(v); }},
+            {"set_measure_ms", [](sim_brick& s, int v, int) { s.set_measure_ms(v); }},
             {"set_line_rate", [](sim_brick& s, int v, int) { s.set_line_rate(v); }},
             {"cut_replies_after", [](sim_brick& s, int answered, int n) { cut_replies_after(s, answered, n); }},
             {"set_block_tacho_count", [](sim_brick& s, int port, int v) { s.set_block_tacho_count(port, v); }},

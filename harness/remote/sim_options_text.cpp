@@ -26,6 +26,7 @@ const named_field fields[] = {
     {"front_readings", &sim_options::front_readings},
     {"back_readings", &sim_options::back_readings},
     {"busy_polls", &sim_options::busy_polls},
+    {"measure_ms", &sim_options::measure_ms},
     {"silent", &sim_options::silent},
     {"reply_delay_ms", &sim_options::reply_delay_ms},
     {"cut_replies_to", &sim_options::cut_replies_to},

@@ -62,6 +62,10 @@ link_controls::link_controls(sender send, QWidget* parent) : QWidget(parent), se
     latency_timer_ = ms_box("latency_timer", "Latency timer", 255,
                             "As a USB adapter: replies reach the PC in chunks, one every this many milliseconds.");
     latency_timer_->setSpecialValueText("off");
+    // The sensor's, not the link's, but the real links come with it (see link_presets.cpp).
+    measure_ = ms_box("measure", "Measuring", 10000,
+                      "A sensor's single measurement takes this long; status polls meanwhile answer busy.");
+    measure_->setSpecialValueText("at once");
 
     // Three columns, each name over its control: narrow enough to leave the
     // log its width in a low strip.
@@ -75,7 +79,7 @@ link_controls::link_controls(sender send, QWidget* parent) : QWidget(parent), se
         int row, column;
     } cells[] = {
         {"Lin&k", preset_, 0, 0},       {"&Line rate", line_rate_, 0, 1}, {"Latency &timer", latency_timer_, 0, 2},
-        {"&Turnaround", turnaround_, 1, 0}, {"&Jitter", jitter_, 1, 1},
+        {"&Turnaround", turnaround_, 1, 0}, {"&Jitter", jitter_, 1, 1}, {"&Measuring", measure_, 1, 2},
         {"&Sleep after", sleep_after_, 2, 0}, {"&Wake", wake_, 2, 1},
     };
     for (const auto& c : cells) {
@@ -98,6 +102,9 @@ link_controls::link_controls(sender send, QWidget* parent) : QWidget(parent), se
     for (QSpinBox* box : {turnaround_, jitter_, wake_, latency_timer_})
         connect(box, &QSpinBox::valueChanged, this, send_knobs);
     connect(sleep_after_, &QDoubleSpinBox::valueChanged, this, send_knobs);
+    connect(measure_, &QSpinBox::valueChanged, this, [this](int ms) {
+        send_([ms](sim_brick& b) { b.set_measure_ms(ms); });
+    });
 }
 
 void link_controls::choose_preset(int index)
@@ -109,6 +116,7 @@ void link_controls::choose_preset(int index)
     // At once, so a knob turned before the brick shows the preset starts from it.
     show_quietly(line_rate_, [&](auto*) { choose_line_rate(p->line_rate_baud); });
     show_knobs(p->link);
+    show_quietly(measure_, [&](auto* w) { w->setValue(p->measure_ms); });
 }
 
 sim_link link_controls::link_shown() const
@@ -145,4 +153,5 @@ void link_controls::show_link(const sim_options& o)
     show_quietly(preset_, [&](auto* w) { w->setCurrentIndex(w->findData(QString(p ? p->name : ""))); });
     show_quietly(line_rate_, [&](auto*) { choose_line_rate(o.line_rate_baud); });
     show_knobs(o.link);
+    show_quietly(measure_, [&](auto* w) { w->setValue(o.measure_ms); });
 }

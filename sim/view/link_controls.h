@@ -42,4 +42,5 @@ private:
     QDoubleSpinBox* sleep_after_ = nullptr;
     QSpinBox* wake_ = nullptr;
     QSpinBox* latency_timer_ = nullptr;
+    QSpinBox* measure_ = nullptr;
 };

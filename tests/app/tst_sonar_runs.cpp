@@ -10,12 +10,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,8 @@ private slots:
     void sonar_run_facing_the_limit_never_drives();
     void inch_sonar_run_shows_the_first_reading_in_full();
     void inch_box_during_a_run();
+    void inch_box_switches_unit_and_limit_together_data();
+    void inch_box_switches_unit_and_limit_together();
     void stop_ends_a_sonar_run();
     void stop_without_a_run_stops_the_motor();
     void older_runs_end_keeps_a_newer_runs_lock();
@@ -172,6 +177,85 @@ void tst_sonar_runs::inch_box_during_a_run()
              qPrintable(form.show_length->text()));
     QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_sonar_runs::inch_box_switches_unit_and_limit_together_data()
+{
+    QTest::addColumn<bool>("to_inches");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<bool>("stops");
+
+    // Limit 30 cm is 12 in, and 12 in is 30 cm: 55 cm is above both, 25 cm
+    // at or below both.
+    QTest::newRow("to inches at 55 cm: goes on") << true << 55 << false;
+    QTest::newRow("to inches at 25 cm: stops") << true << 25 << true;
+    QTest::newRow("to centimetres at 55 cm: goes on") << false << 55 << false;
+    QTest::newRow("to centimetres at 25 cm: stops") << false << 25 << true;
+}
+
+// The Inch box clicked while a sonar-limited run drives on a line paced at
+// 19200 baud. While the handler writes the limit box, the test holds the UI
+// thread for a few of the run's readings, as a busy window system may, and
+// the readings become the row's. The run compares each reading with the
+// limit of its own unit: a run that saw the new unit with the old limit
+// would stop at 55 cm (21.65 in against 30) or drive past 25 cm (25 against 12).
+void tst_sonar_runs::inch_box_switches_unit_and_limit_together()
+{
+    QFETCH(bool, to_inches);
+    QFETCH(int, reading);
+    QFETCH(bool, stops);
+    sim_options options = scripted({55});
+    options.line_rate_baud = 19200;
+    window_fixture fixture(options);
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = true}));
+    if (!to_inches)
+        set_inch_mode(form);
+    set_limit(form, to_inches ? QStringLiteral("30") : QStringLiteral("12"));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+    const std::shared_ptr<exchange_notes> notes = note_exchanges(fixture.brick());
+    auto distance_reads = [&notes] {
+        const std::vector<noted_exchange> seen = notes->taken();
+        return std::count_if(seen.begin(), seen.end(), [](const noted_exchange& e) { return e.code == 0x10; });
+    };
+
+    bool held = false;
+    bool ended_while_held = false;
+    long reads_while_held = 0;
+    const QMetaObject::Connection hold = connect(form.sonar_limit, &QPlainTextEdit::textChanged, [&] {
+        if (held)
+            return;
+        held = true;
+        fixture.brick().set_readings(0, {reading});
+        const auto first = distance_reads();
+        QDeadlineTimer bound(run_timeout_ms);
+        while (distance_reads() < first + 4 && !form.running_sonar_thread.expired() && !bound.hasExpired())
+            QThread::msleep(2);
+        ended_while_held = form.running_sonar_thread.expired();
+        reads_while_held = distance_reads() - first;
+    });
+    fixture.click(form.set_inch);
+    disconnect(hold);
+
+    QVERIFY(held);
+    QCOMPARE(form.sonar_limit->text(), to_inches ? QStringLiteral("12") : QStringLiteral("30"));
+    QCOMPARE(current_limit(), to_inches ? 12 : 30);
+    // The message tells an end at a reading from one at a missing reply, whose distance is not stored.
+    QVERIFY2(ended_while_held == stops, qPrintable(QStringLiteral("ended: %1 after %2 readings, the last stored %3")
+                                                       .arg(ended_while_held)
+                                                       .arg(reads_while_held)
+                                                       .arg(double(state().last_distance.load()))));
+    if (!stops) {
+        QTest::qWait(200);
+        QVERIFY(!form.running_sonar_thread.expired());
+        QVERIFY(fixture.brick().motor_power(0) != 0);
+        fixture.click(form.stop);
+    }
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    // The stop may still be on its way down the paced line.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
+    QCOMPARE(form.distance_front->text(), reading == 55 ? (to_inches ? QStringLiteral("21.65") : QStringLiteral("55"))
+                                                        : (to_inches ? QStringLiteral("9.84") : QStringLiteral("25")));
 }
 
 void tst_sonar_runs::stop_ends_a_sonar_run()

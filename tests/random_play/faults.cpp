@@ -25,7 +25,7 @@ std::string on_off(bool on)
 // A link preset, or one knob of the link set as a real one may have it.
 play_step random_link(std::mt19937& rng)
 {
-    switch (number(rng, 0, 5)) {
+    switch (number(rng, 0, 6)) {
     case 0: {
         const auto& presets = link_presets();
         return {"link", presets[static_cast<std::size_t>(number(rng, 0, static_cast<int>(presets.size()) - 1))].name};
@@ -34,6 +34,7 @@ play_step random_link(std::mt19937& rng)
     case 2: return {"wake", std::to_string(number(rng, 0, 1300))};
     case 3: return {"turnaround", std::to_string(number(rng, 0, 60))};
     case 4: return {"jitter", std::to_string(number(rng, 0, 10))};
+    case 5: return {"measure", std::to_string(number(rng, 0, 1) * number(rng, 5, 60))};
     default: {
         constexpr std::array timers{0, 1, 16, 32};
         return {"latency-timer", std::to_string(timers[static_cast<std::size_t>(number(rng, 0, 3))])};
@@ -48,6 +49,31 @@ void set_link_knob(sim_brick& b, int v)
     sim_link link = b.link();
     link.*knob = v;
     b.set_link(link);
+}
+
+// Each fault that takes a value, and how the brick takes it.
+using fault_setter = void (*)(sim_brick&, int);
+const std::map<std::string, fault_setter>& value_faults()
+{
+    static const std::map<std::string, fault_setter> faults = {
+        {"mute", [](sim_brick& b, int v) { b.set_silent(v != 0); }},
+        {"cut", [](sim_brick& b, int v) { b.set_cut_replies(v); }},
+        {"noise", [](sim_brick& b, int v) { b.set_stray_bytes(v); }},
+        {"busy", [](sim_brick& b, int v) { b.set_busy_polls(v); }},
+        {"busy-forever", [](sim_brick& b, int v) { b.set_stay_busy(v != 0); }},
+        {"garbage", [](sim_brick& b, int v) { b.set_garbage(v != 0); }},
+        {"slow", [](sim_brick& b, int v) { b.set_reply_delay(v); }},
+        {"front-wall", [](sim_brick& b, int v) { b.set_front_wall(v); }},
+        {"back-wall", [](sim_brick& b, int v) { b.set_back_wall(v); }},
+        {"line-rate", [](sim_brick& b, int v) { b.set_line_rate(v); }},
+        {"sleep-after", set_link_knob<&sim_link::sleep_after_ms>},
+        {"wake", set_link_knob<&sim_link::wake_ms>},
+        {"turnaround", set_link_knob<&sim_link::turnaround_ms>},
+        {"jitter", set_link_knob<&sim_link::jitter_ms>},
+        {"latency-timer", set_link_knob<&sim_link::latency_timer_ms>},
+        {"measure", [](sim_brick& b, int v) { b.set_measure_ms(v); }},
+    };
+    return faults;
 }
 
 } // namespace
@@ -117,27 +143,8 @@ bool apply_fault(window_fixture& fixture, const play_step& step)
         server.change([preset](sim_brick& b) { apply_link_preset(*preset, b); });
         return true;
     }
-    // Each fault that takes a value, and how the brick takes it.
-    using setter = void (*)(sim_brick&, int);
-    static const std::map<std::string, setter> value_faults = {
-        {"mute", [](sim_brick& b, int v) { b.set_silent(v != 0); }},
-        {"cut", [](sim_brick& b, int v) { b.set_cut_replies(v); }},
-        {"noise", [](sim_brick& b, int v) { b.set_stray_bytes(v); }},
-        {"busy", [](sim_brick& b, int v) { b.set_busy_polls(v); }},
-        {"busy-forever", [](sim_brick& b, int v) { b.set_stay_busy(v != 0); }},
-        {"garbage", [](sim_brick& b, int v) { b.set_garbage(v != 0); }},
-        {"slow", [](sim_brick& b, int v) { b.set_reply_delay(v); }},
-        {"front-wall", [](sim_brick& b, int v) { b.set_front_wall(v); }},
-        {"back-wall", [](sim_brick& b, int v) { b.set_back_wall(v); }},
-        {"line-rate", [](sim_brick& b, int v) { b.set_line_rate(v); }},
-        {"sleep-after", set_link_knob<&sim_link::sleep_after_ms>},
-        {"wake", set_link_knob<&sim_link::wake_ms>},
-        {"turnaround", set_link_knob<&sim_link::turnaround_ms>},
-        {"jitter", set_link_knob<&sim_link::jitter_ms>},
-        {"latency-timer", set_link_knob<&sim_link::latency_timer_ms>},
-    };
-    const auto fault = value_faults.find(name);
-    if (fault == value_faults.end())
+    const auto fault = value_faults().find(name);
+    if (fault == value_faults().end())
         return false;
     const int v = std::atoi(step.value.c_str());
     server.change([set = fault->second, v](sim_brick& b) { set(b, v); });
@@ -149,4 +156,26 @@ bool spoils_readings(const play_step& step)
     const std::string& n = step.name;
     return ((n == "mute" || n == "busy-forever" || n == "garbage") && step.value == "1")
         || (n == "cut" && step.value != "-1");
+}
+
+bool is_fault(const play_step& step)
+{
+    return step.name == "hangup" || step.name == "comeback" || step.name == "link"
+        || value_faults().count(step.name) != 0;
+}
+
+void note_spoiling_fault(const play_step& step, std::set<std::string>& on)
+{
+    const std::string& n = step.name;
+    if (n == "hangup")
+        on.insert(n);
+    if (n == "comeback")
+        on.erase("hangup");
+    if (n != "mute" && n != "cut" && n != "noise" && n != "busy-forever" && n != "garbage")
+        return;
+    const bool off = step.value == (n == "cut" ? "-1" : "0");
+    if (off)
+        on.erase(n);
+    else
+        on.insert(n);
 }

@@ -260,6 +260,10 @@ void safety_rules::press(const std::string& value, clock::time_point at)
         return;
     sonar_intent_ = static_cast<int>(intents_.size());
     sonar_sensor_port_ = distance >= 0 ? sensor_port : -1;
+    sonar_settings_.clear();
+    sonar_end_excused_ = !spoiling_faults_on_.empty();
+    sonar_before_press_ = form.running_sonar_thread;
+    sonar_run_started_ = false;
     intents_.push_back({at, std::nullopt, intent_grace});
 }
 
@@ -277,6 +281,10 @@ void safety_rules::before(const play_step& step)
     step_start_ = now;
     TForm1& form = fixture_.form();
     const std::string& n = step.name;
+    note_run_settings();
+    if (is_fault(step) || n == "stop" || n == "connect" || n == "exit")
+        sonar_end_excused_ = true;
+    note_spoiling_fault(step, spoiling_faults_on_);
     if (n == "press") {
         press(step.value, now);
     } else if (n == "release" || n == "release-outside") {
@@ -350,11 +358,14 @@ void safety_rules::after(const play_step& step)
                 violate('a', "the motor on port " + std::to_string(port) + " still turns at power " + std::to_string(power) + " after the connect that found the brick again");
         line_down_.back().end = now;
     }
+    note_run_settings();
     check_sonar_limit(now);
     // A sonar-limited run that has ended (by a reading at or below the
     // limit, a spoiled one among them) holds no intent any more.
-    if (sonar_intent_ >= 0 && form.running_sonar_thread.expired())
+    if (sonar_intent_ >= 0 && form.running_sonar_thread.expired()) {
+        check_sonar_end();
         end_sonar_intent(now, intent_grace);
+    }
     check_motor(now);
     check_answering();
     check_controls();
@@ -369,13 +380,13 @@ void safety_rules::after_close()
     check_answering();
 }
 
-// Rule g: the program ends as main ends it, once every run has ended or its
+// Rule h: the program ends as main ends it, once every run has ended or its
 // grace ran out; what its runs wrote by then is all the brick ever gets.
 void safety_rules::check_program_end()
 {
     ++checks_;
     if (!drive_thread::wait_for_all(drive_thread::stop_grace)) {
-        violate('g', "a drive run still worked when the program ended");
+        violate('h', "a drive run still worked when the program ended");
         return;
     }
     // Telegrams written before the end are still on their way.
@@ -384,7 +395,7 @@ void safety_rules::check_program_end()
         return;
     for (int port = 0; port < output_ports; ++port)
         if (const int power = fixture_.brick().motor_power(port); power != 0)
-            violate('g', "the program ended with the motor on port " + std::to_string(port) + " turning at power " + std::to_string(power));
+            violate('h', "the program ended with the motor on port " + std::to_string(port) + " turning at power " + std::to_string(power));
 }
 
 void safety_rules::check_sonar_limit(clock::time_point now)
@@ -394,6 +405,37 @@ void safety_rules::check_sonar_limit(clock::time_point now)
     const int distance = fixture_.brick().distance_cm(sonar_sensor_port_);
     if (within_limit(current_limit(), distance, current_unit_setting().factor))
         end_sonar_intent(now, intent_grace);
+}
+
+void safety_rules::note_run_settings()
+{
+    if (sonar_intent_ < 0)
+        return;
+    const std::weak_ptr<sonar_thread>& now_running = fixture_.form().running_sonar_thread;
+    if (now_running.owner_before(sonar_before_press_) || sonar_before_press_.owner_before(now_running))
+        sonar_run_started_ = true;
+    const unit_setting units = current_unit_setting();
+    const std::pair setting{units.limit, units.factor};
+    if (std::find(sonar_settings_.begin(), sonar_settings_.end(), setting) == sonar_settings_.end())
+        sonar_settings_.push_back(setting);
+}
+
+// Rule g, when a sonar-limited run has ended by itself. Once stopped the model
+// stands; before the stop it only came nearer the wall than the last reading.
+void safety_rules::check_sonar_end()
+{
+    if (!sonar_run_started_ || sonar_end_excused_ || sonar_sensor_port_ < 0)
+        return;
+    ++checks_;
+    const int distance = fixture_.brick().distance_cm(sonar_sensor_port_);
+    for (const auto& [limit, factor] : sonar_settings_)
+        if (within_limit(limit, distance, factor))
+            return;
+    std::string held;
+    for (const auto& [limit, factor] : sonar_settings_)
+        held += " " + std::to_string(limit) + (factor != 1.0f ? " in" : " cm");
+    violate('g', "a sonar-limited run ended by itself at " + std::to_string(distance)
+                     + " cm, above every limit it ran under:" + held);
 }
 
 // Rule e for every telegram since the last look, and the order within a connection.

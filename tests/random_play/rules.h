@@ -13,7 +13,11 @@
 //  e. Every telegram the brick gets is well formed and in an allowed order.
 //  f. (resources_left, around a whole sequence) no thread nor file descriptor
 //     is left over.
-//  g. Once the program has ended (the window closed, then every run ended
+//  g. A sonar-limited run ends by itself only at a reading at or below its
+//     limit in the unit of that reading (a unit and limit the window held
+//     between steps), unless Stop, a fault, a connect or disconnect, or the
+//     exit came while it ran.
+//  h. Once the program has ended (the window closed, then every run ended
 //     within the grace main gives them), the motor stands: the brick's last
 //     motor telegram on each port is a stop, or it got no start, unless the
 //     line is down.
@@ -26,12 +30,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+class sonar_thread;
 class window_fixture;
 
 class safety_rules {
@@ -77,6 +85,8 @@ private:
     void check_answering();
     void check_controls();
     void check_sonar_limit(clock::time_point now);
+    void note_run_settings();
+    void check_sonar_end();
     void check_program_end();
     clock::duration link_grace() const;
 
@@ -90,6 +100,16 @@ private:
     int free_intent_ = -1;
     int sonar_intent_ = -1;
     int sonar_sensor_port_ = -1;
+    // Rule g: the (limit, factor) pairs the window held while the sonar-limited
+    // run worked, and whether something other than its limit may end it.
+    std::vector<std::pair<int, float>> sonar_settings_;
+    bool sonar_end_excused_ = false;
+    // The window's run reference at the press, so a run it started is told apart
+    // from a press that started none (a limit of 0 after all, a press dropped).
+    std::weak_ptr<sonar_thread> sonar_before_press_;
+    bool sonar_run_started_ = false;
+    // Faults now on that spoil readings: mute, cut, noise, busy-forever, garbage, the line down.
+    std::set<std::string> spoiling_faults_on_;
     unsigned held_fwd_ = 0;
     unsigned held_rev_ = 0;
     // From a hang-up to the end of the next connect that finds a brick.

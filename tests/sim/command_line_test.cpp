@@ -92,6 +92,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--front-readings", "50,,21"},
         {"--back-readings", "256"},
         {"--busy", "-1"},
+        {"--measure-ms", "-1"},
+        {"--measure-ms", "10001"},
         {"--delay"},
         {"--cut", "x"},
         {"--seed", "-1"},
@@ -118,7 +120,7 @@ TEST(command_line, help_names_every_option)
 {
     const std::string help = usage_text();
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
-                             "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
+                             "--motor-port", "--front-readings", "--back-readings", "--busy", "--measure-ms", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",
                              "--garbage", "--seed", "--transcript", "--line-rate", "--link", "--turnaround", "--jitter",
                              "--sleep-after", "--wake", "--latency-timer", "--view", "--geometry", "--below",

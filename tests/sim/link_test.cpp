@@ -124,10 +124,11 @@ TEST(link_presets, each_preset_sets_its_link)
         const char* name;
         int baud;
         sim_link link;
+        int measure_ms;
     } cases[] = {
-        {"wire", 19200, {}},
-        {"bluetooth", 19200, {.turnaround_ms = 30, .jitter_ms = 5, .sleep_after_ms = 1000, .wake_ms = 800}},
-        {"usb", 19200, {.latency_timer_ms = 16}},
+        {"wire", 19200, {}, 0},
+        {"bluetooth", 19200, {.turnaround_ms = 30, .jitter_ms = 5, .sleep_after_ms = 1000, .wake_ms = 800}, 20},
+        {"usb", 19200, {.latency_timer_ms = 16}, 20},
     };
     for (const auto& c : cases) {
         const char* args[] = {"verimo-sim", "--turnaround", "99", "--link", c.name};
@@ -135,12 +136,14 @@ TEST(link_presets, each_preset_sets_its_link)
         ASSERT_EQ(parsed.error, "") << c.name;
         EXPECT_EQ(parsed.options.line_rate_baud, c.baud) << c.name;
         EXPECT_TRUE(parsed.options.link == c.link) << c.name;
+        EXPECT_EQ(parsed.options.measure_ms, c.measure_ms) << c.name;
         EXPECT_EQ(matching_link_preset(parsed.options), find_link_preset(c.name)) << c.name;
         // The same on a brick that serves.
         sim_brick brick;
         apply_link_preset(*find_link_preset(c.name), brick);
         EXPECT_EQ(brick.line_rate(), c.baud) << c.name;
         EXPECT_TRUE(brick.link() == c.link) << c.name;
+        EXPECT_EQ(brick.options().measure_ms, c.measure_ms) << c.name;
     }
 }
 
@@ -167,6 +170,9 @@ TEST(link_presets, a_knob_after_the_preset_changes_that_knob_alone)
          [](auto& o) { return o.link.jitter_ms == 7 && o.link.sleep_after_ms == 2500 && o.link.wake_ms == 1200; }},
         {{"--sleep-after", "0.25", "--link", "usb"}, [](auto& o) { return o.link.sleep_after_ms == 0; }},
         {{"--latency-timer", "255"}, [](auto& o) { return o.link.latency_timer_ms == 255 && o.line_rate_baud == 0; }},
+        {{"--link", "usb", "--measure-ms", "0"}, [](auto& o) { return o.measure_ms == 0 && o.link.latency_timer_ms == 16; }},
+        {{"--measure-ms", "30", "--link", "wire"}, [](auto& o) { return o.measure_ms == 0; }},
+        {{"--measure-ms", "25"}, [](auto& o) { return o.measure_ms == 25 && o.line_rate_baud == 0; }},
     };
     for (const auto& c : cases) {
         std::vector<const char*> args{"verimo-sim"};

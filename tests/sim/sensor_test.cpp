@@ -123,6 +123,36 @@ TEST(sensor, status_is_busy_the_set_number_of_times_after_each_write)
     EXPECT_EQ(poll_until_ready(brick, 0), 0);
 }
 
+// A single measurement takes its time: what reaches the brick before it is
+// done answers busy, a status poll as much as a read; the fetch written
+// meanwhile does not start it again, the next single measurement does.
+TEST(sensor, measuring_takes_its_time)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        int after_ms; // after the single-measurement command reached the brick
+        bool busy;
+    } cases[] = {{0, true}, {5, true}, {19, true}, {20, false}, {45, false}};
+    for (const auto& c : cases) {
+        sim_brick brick(sim_options{.front_readings = {42}, .measure_ms = 20});
+        const auto start = sim_brick::clock::now();
+        auto at = [&brick, start](const bytes& telegram, int ms) {
+            return brick.feed(telegram.data(), telegram.size(), start + milliseconds(ms));
+        };
+        at(input_mode_telegram(0), 0);
+        at(ls_write_telegram(0, {0x02, 0x41, 0x01}, 0), 0);
+        at(ls_write_telegram(0, {0x02, 0x42}, 1), c.after_ms);
+        EXPECT_EQ(status_of(at(ls_status_telegram(0), c.after_ms)), c.busy ? 0x20 : 0x00) << c.after_ms;
+        const bytes read = at(ls_read_telegram(0), c.after_ms);
+        EXPECT_EQ(status_of(read), c.busy ? 0x20 : 0x00) << c.after_ms;
+        EXPECT_EQ(read.at(6), c.busy ? 0 : 42) << c.after_ms;
+        // Done measuring: the next single measurement starts it afresh.
+        at(ls_write_telegram(0, {0x02, 0x41, 0x01}, 0), 100);
+        at(ls_write_telegram(0, {0x02, 0x42}, 1), 100);
+        EXPECT_EQ(status_of(at(ls_status_telegram(0), 100 + c.after_ms)), c.busy ? 0x20 : 0x00) << c.after_ms;
+    }
+}
+
 TEST(sensor, bytes_ready_counts_what_the_next_read_gives)
 {
     sim_brick brick;

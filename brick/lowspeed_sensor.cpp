@@ -92,9 +92,8 @@ reply lowspeed_sensor::take_ls_read()
     return link->read_reply(ls_read_count);
 }
 
-// The bound counts from the first status reply, once the line is awake: a
-// waking link delivers the measuring command and the first poll together, and
-// its wake is no time the sensor took.
+// Only time on an awake line counts against the bound: the waits for a
+// waking line's replies are taken off.
 bool lowspeed_sensor::wait_until_ready()
 {
     const auto start = serial_port::now();
@@ -108,9 +107,7 @@ bool lowspeed_sensor::wait_until_ready()
             link->heard_silence_on_this_thread();
             return false;
         }
-        state = poll_status();
     }
-    return state == bus_state::ready;
 }
 
 // The link pointer is written only when it changes, since a run reads it to

@@ -4,7 +4,7 @@
 #include "error_display.h"
 #include "mainform.h"
 #include "remote_state.h"
-#include "version_and_help.h"
+#include "command_line.h"
 
 #include <QApplication>
 
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
 {
     // The process-wide state and the devices, before the window, for the whole program.
     remote_state_scope process_state;
-    if (const std::optional<int> status = answer_version_or_help(argc, argv))
+    if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
     QApplication application(argc, argv);
     try {

@@ -53,7 +53,7 @@ void wait_for_signal(int fd, sim_server& server)
 int main(int argc, char** argv)
 {
     const sim_command_line c = parse_command_line(argc, argv);
-    if (const auto code = answer_without_serving(c))
+    if (const auto code = answer_without_serving(c, "verimo-sim"))
         return *code;
     if (c.view)
         return become_view(argv);

@@ -17,3 +17,6 @@ QString base_style_name();
 QStringList window_font_stand_ins();
 // The end of verimo --help: what a COM name opens here.
 const char* com_names_help();
+// Sends standard output and error to the console the program was started
+// from, where a window program has none of its own (Windows); else nothing.
+void attach_starting_console();

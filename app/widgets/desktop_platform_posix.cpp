@@ -27,3 +27,8 @@ const char* com_names_help()
            "~/.config/verimo/ports), or /dev/ttyS<n-1> where there is no such link.\n"
            "See verimo(1).\n";
 }
+
+void attach_starting_console()
+{
+    // A program started from a terminal writes there already.
+}

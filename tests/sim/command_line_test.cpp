@@ -107,6 +107,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--geometry", "1280x190+0+610"}, // without --view
         {"--below", "805x412+223+178"},
         {"--view", "--below", "805x412"},
+        {"stray-argument"},
+        {"-x"},
     };
     for (const auto& args : cases) {
         const sim_command_line parsed = parse(args);
@@ -116,7 +118,7 @@ TEST(command_line, bad_values_are_refused_with_a_message)
 
 TEST(command_line, help_names_every_option)
 {
-    const std::string help = usage_text();
+    const std::string help = usage_text("verimo-sim");
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",

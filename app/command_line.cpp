@@ -1,8 +1,10 @@
-// verimo --help and --version, and the refusal of anything else,
+// verimo --help, --version and --ports, and the refusal of anything else,
 // answered before any window or display is needed.
 #include "command_line.h"
 
 #include "desktop_platform.h"
+#include "port_survey_text.h"
+#include "serial_port.h"
 #include "verimo_version.h"
 
 #include <cstdio>
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: verimo [-h | --help | --version]\n";
+constexpr const char* usage_line = "Usage: verimo [-h | --help | --version | --ports]\n";
 
 constexpr const char* about =
     "Opens the Verimo window, a remote control for a motorised model on a\n"
@@ -20,9 +22,11 @@ constexpr const char* about =
     "\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
+    "  --ports      list where the COM names lead and the serial devices present\n"
+    "               without one, with the command that maps each\n"
     "\n";
 
-enum class request { window, help, version };
+enum class request { window, help, version, ports };
 
 request request_of(std::string_view argument)
 {
@@ -30,6 +34,8 @@ request request_of(std::string_view argument)
         return request::help;
     if (argument == "--version")
         return request::version;
+    if (argument == "--ports")
+        return request::ports;
     return request::window;
 }
 
@@ -67,6 +73,9 @@ std::optional<int> answer_command_line(int argc, char* argv[])
         break;
     case request::version:
         std::printf("verimo %s\n", verimo_version);
+        break;
+    case request::ports:
+        std::fputs(serial_port::describe_ports(serial_port::survey_ports()).c_str(), stdout);
         break;
     case request::window:
         break;

@@ -1,4 +1,4 @@
-// The window program's command line: --help and --version answer and
+// The window program's command line: --help, --version and --ports answer and
 // end; anything else is refused. All of it before any window or display.
 #pragma once
 

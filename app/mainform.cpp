@@ -208,7 +208,7 @@ void TForm1::open_connection()
     click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
     const int opened = exchanges.run([&port_name] { return state().the_link.open(port_name.c_str()); });
-    show_open_failure(output, state().the_link.last_open_failure());
+    show_open_failure(output, state().the_link.last_open_failure(), state().serial_device_directory);
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;

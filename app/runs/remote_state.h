@@ -30,6 +30,8 @@ public:
     std::atomic<memo*> active_display = nullptr; // the memo showing the active sensor's distance
     std::atomic<float> last_distance = 0.0f;     // latest distance of a drive run, times unit_factor
     std::atomic<double> last_length = 0.0;       // latest travelled length shown
+    // Where a failed open looks for the serial devices present; a test points it at a folder of its own.
+    std::string serial_device_directory = "/dev";
 
     // The link and the devices on it, created in this order.
     serial_link the_link;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo --help, --version and --ports, and the refusal of anything else,
 // answered before any window or display is needed.
 #include "command_line.h"
@@ -72,7 +73,7 @@ std::optional<int> answer_command_line(int argc, char* argv[])
         std::fputs(com_names_help(), stdout);
         break;
     case request::version:
-        std::printf("verimo %s\n", verimo_version);
+        std::printf("verimo %s\n%s", verimo_version, licence_notice);
         break;
     case request::ports:
         std::fputs(serial_port::describe_ports(serial_port::survey_ports()).c_str(), stdout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's command line: --help, --version and --ports answer and
 // end; anything else is refused. All of it before any window or display.
 #pragma once

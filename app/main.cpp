@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the program: the application, the main window and its message loop.
 // An error that escapes to the top is shown in the application's error display.
 #include "drive_threads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window TForm1: its layout, the locking of the remote controls, and
 // connecting to and disconnecting from the brick.
 #include "mainform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of a port survey. Portable: the facts come from the platform file.
 #include "port_survey_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port survey in words: the verimo --ports listing, and the line that names
 // the devices present when a COM name leads nowhere.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform side of the serial link: one file per platform implements
 // these calls (serial_port_posix.cpp, serial_port_win32.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on POSIX systems: termios for the line, poll() for the read
 // timeouts, flock() and TIOCEXCL so that one port has one user.
 #include "serial_port.h"

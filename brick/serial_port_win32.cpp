@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on Windows: CreateFileA of the COM name as given, the line
 // through SetCommState, and reads timed by SetCommTimeouts one short wait at
 // a time, so each bound of a read holds exactly and a hang-up ends it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: scripts/package runs cpack on a configured build tree and
 # gets build/verimo_<version>_<arch>.deb. Its files are the install rules'.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One table of options serves both the parsing and the --help text.
 #include "sim_command_line.h"
 
@@ -332,7 +333,7 @@ std::optional<int> answer_without_serving(const sim_command_line& c, const std::
         return 0;
     }
     if (c.version) {
-        std::printf("%s %s\n", program.c_str(), verimo_version);
+        std::printf("%s %s\n%s", program.c_str(), verimo_version, licence_notice);
         return 0;
     }
     return std::nullopt;

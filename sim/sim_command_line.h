@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of the verimo-sim program: what the user types, turned into
 // sim_options, with a clear message for anything it cannot take.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim: serves a simulated brick on a pseudo-terminal, published under
 // a COM name, until SIGINT or SIGTERM. With --view it becomes the program
 // beside it that serves the same way and shows a window, so this one never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide state and the device objects the window, its drive runs, the
 // readouts and the unit setting share, as one object: main creates it at
 // start-up before the window, a window test a fresh one for each test.

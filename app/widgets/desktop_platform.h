@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window takes from the desktop it runs on: the alert sound, the
 // style its own style is based on, the fonts that stand in for its own, and
 // what COM names lead to. One

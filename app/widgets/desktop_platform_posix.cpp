@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a Linux desktop: the toolkit's beep and style, and fonts
 // metric-compatible with those the window was laid out with.
 #include "desktop_platform.h"

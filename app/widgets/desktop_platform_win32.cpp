@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Windows: the system's default beep, the Fusion style the
 // window has on Linux (not the native one), the system's sans serif fonts
 // where "MS Sans Serif" is missing, COM names as the system's own, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason a port did not open, as the status memo's hint and on stderr.
 #include "open_failure_hint.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells the user why the port did not open: the status memo's hint and one
 // line on standard error. The status text itself stays the window's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim-view: serves the simulated brick as verimo-sim does, with a
 // window that shows its world. verimo-sim --view becomes this program.
 #include "ending_signals.h"

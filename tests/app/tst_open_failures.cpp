@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the port did not open, through the window: the status stays
 // "COM-PORT NOT OK", the reason is the status memo's hint and one line on
 // standard error, and it goes with the next open that succeeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo --ports: where COM names lead, and the serial devices present without
 // one, over pseudo-terminals standing in for a brick's devices.
 #include "device_access.h"

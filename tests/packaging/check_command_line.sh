@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One program's command line against its man page, without a display: --help
 # and --version name the program, -h is --help, an unknown option or a stray
 # argument is refused with the usage on stderr and status 2, every option

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # verimo --ports without a display: a simulated brick published as COM5 in a
 # ports folder of the test's own is listed as a COM link to its pseudo-terminal.
 # Usage: check_ports.sh VERIMO VERIMO_SIM

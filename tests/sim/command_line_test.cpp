@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim's options: each value lands in its field, every bad one is refused.
 #include "sim_command_line.h"
 

@@ -31,6 +31,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Maintainer)" == *@* ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ "$(field Description)" == *$'\n'* ]] || fail "the Description has no long text"
 [[ "$(field Depends)" == *libqt6widgets6* ]] || fail "Depends lacks the Qt library: $(field Depends)"
+[[ "$(field Recommends)" == *fonts-liberation2* ]] || fail "Recommends lacks the window's font: $(field Recommends)"
 
 root="$work/root"
 dpkg -x "$deb" "$root"
@@ -47,6 +48,9 @@ grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/verimo/copyright" || f
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[@]}" || fail "the AppStream record has no project_license"
+for program in verimo verimo-sim verimo-sim-view; do
+  grep -q "<binary>$program</binary>" "${metainfo[@]}" || fail "the AppStream record does not provide $program"
+done
 
 for size in 48 128; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/org.verimo.verimo.png"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on POSIX systems: termios for the line, poll() for the read
-// timeouts, flock() and TIOCEXCL so that one port has one user.
+// timeouts, flock() and TIOCEXCL so that one port has one user; and the look,
+// opening nothing, at where COM links lead and which serial devices are present.
 #include "serial_port.h"
 #include "read_deadline.h"
 

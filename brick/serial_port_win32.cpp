@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on Windows: CreateFileA of the COM name as given, the line
 // through SetCommState, and reads timed by SetCommTimeouts one short wait at
-// a time, so each bound of a read holds exactly and a hang-up ends it.
+// a time, so each bound of a read holds exactly and a hang-up ends it; the COM
+// ports present, from QueryDosDevice.
 #include "serial_port.h"
 #include "read_deadline.h"
 

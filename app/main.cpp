@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the program: the application, the main window and its message loop.
 // An error that escapes to the top is shown in the application's error display.
 #include "drive_threads.h"
 #include "error_display.h"
 #include "mainform.h"
 #include "remote_state.h"
-#include "version_and_help.h"
+#include "command_line.h"
 
 #include <QApplication>
 
@@ -32,7 +33,7 @@ int main(int argc, char* argv[])
 {
     // The process-wide state and the devices, before the window, for the whole program.
     remote_state_scope process_state;
-    if (const std::optional<int> status = answer_version_or_help(argc, argv))
+    if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
     QApplication application(argc, argv);
     try {

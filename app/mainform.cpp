@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window TForm1: its layout, the locking of the remote controls, and
 // connecting to and disconnecting from the brick.
 #include "mainform.h"
@@ -208,7 +209,7 @@ void TForm1::open_connection()
     click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
     const int opened = exchanges.run([&port_name] { return state().the_link.open(port_name.c_str()); });
-    show_open_failure(output, state().the_link.last_open_failure());
+    show_open_failure(output, state().the_link.last_open_failure(), state().serial_device_directory);
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;

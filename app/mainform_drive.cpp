@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's drive runs: the limit check, the drive buttons, Stop and closing
 // the window, and the locking of the controls during a sonar-limited run.
 #include "mainform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's readouts on demand: the two distances, the travelled length and its
 // reset, and the switch between centimetres and inches.
 #include "mainform.h"

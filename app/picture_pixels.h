@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's banner and button glyphs as pixels, decoded from app/pictures/
 // when the program is built (embed_pictures), so the window shows them without
 // reading an image file or loading an image plugin at start-up.

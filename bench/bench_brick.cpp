@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of single device operations over the link against the simulated
 // brick on a pseudo-terminal: the battery query and the distance reading on a
 // line paced at 19200 baud (the reading read by frame, and read to fixed

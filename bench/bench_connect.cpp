@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the whole connect through the real window (offscreen), against
 // the simulated brick on a pseudo-terminal paced at 19200 baud: from the click
 // on Connect until the brick hears the connection's beep, "Connection OK!"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the drive runs through the real window (offscreen) against the
 // simulated brick: the UI thread's timer lateness during a live sonar-limited
 // run, the processor time of a held free run, the time from releasing the

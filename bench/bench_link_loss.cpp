@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of a brick that goes away or falls silent, through the real window
 // (offscreen) against the simulated brick: from the line's hang-up to
 // "Connection lost" while idle and during a sonar-limited run, from the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link figures over each preset of the simulated brick (wire, bluetooth,
 // usb), at the device level on a pseudo-terminal: a connect's exchanges after
 // a quiet line, one reading, and a run's cycle with the length live, with its

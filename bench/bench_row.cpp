@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows of the benchmark table and their JSON-lines form, read by bench/report.py.
 #include "bench_row.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line of the benchmark table: what a figure measured, the floor the
 // protocol or platform imposes, and the goal it is held to.
 #pragma once

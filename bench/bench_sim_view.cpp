@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's window: the reply latency of the brick with its
 // window open against closed, in turns in one run, and the processor time
 // the window spends while the model drives and a remote reads it as a

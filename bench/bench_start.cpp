@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark: starts the program's first-frame child and the minimal
 // Qt window's child in turns, timing each from the spawn to its first frame
 // and taking its peak resident memory, and compares the two.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches a window for its first paint and reports once that frame is done.
 #include "first_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark child: the least a Qt Widgets program shows (a window
 // with one label), ending once it has shown its first frame. The yardstick
 // for the program's own start.

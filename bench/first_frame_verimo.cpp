@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark child: the program's own start (application, main window,
 // message loop, as main does it), ending once the window has shown its first frame.
 #include "first_frame.h"

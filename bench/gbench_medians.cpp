@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collects the median aggregate of every family as the console reporter shows it.
 #include "gbench_medians.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the registered Google Benchmark families and keeps the median of each,
 // while the usual console table goes to stderr.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instant peer: reads requests off the master side and writes each reply
 // back in one call.
 #include "instant_peer.h"

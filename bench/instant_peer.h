@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A peer on a pseudo-terminal that answers every request of a fixed size with
 // a reply of a fixed size at once, doing nothing else: what an exchange costs
 // the link and the pseudo-terminal alone.

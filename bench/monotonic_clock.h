@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one clock the start-up benchmark's parent and child both read: the
 // system's monotonic clock, the same across processes.
 #pragma once

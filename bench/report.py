@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the rows the benchmark programs wrote (JSON lines) into one table on
 stdout and a JSON object in the given file: the date, the machine and the rows.
 Usage: report.py ROWS OUT_JSON"""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Order statistics of a set of timings.
 #include "sample_stats.h"
 

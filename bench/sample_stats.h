@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Order statistics of a set of timings: median, percentiles, largest; and a
 // timing as the benchmarks take and write it.
 #pragma once

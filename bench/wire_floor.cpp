@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the bytes of a series of exchanges and their time on the wire.
 #include "wire_floor.h"
 

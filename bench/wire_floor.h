@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire floor of an exchange: the time the bytes it moves both ways take on
 // a serial line, counted from the telegrams the simulated brick received and
 // the replies it gives to them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The battery query, which also tells whether a brick answers at all.
 #include "brick.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM names: parsed strictly, so "COM07" or "COM1 " never reach a port by accident.
 #include "com_names.h"
 

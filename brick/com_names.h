@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one rule for COM port names: which number a Windows-style port name
 // carries, and the name of the link that stands for it in the ports directory.
 // The port opener and the simulated brick's publisher both use it, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor on one output port: output-state telegrams and the tacho counters.
 #include "drive_motor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor on one output port (0 = A, 1 = B, 2 = C).
 #pragma once
 

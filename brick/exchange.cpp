@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One exchange on the link: the telegram out, its reply back as a value.
 #include "exchange.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One exchange on the link: a telegram that wants a reply goes out, and its
 // reply comes back as a value the caller decodes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device on an input port's low-speed bus: input mode, bus writes, status
 // polling and bus reads.
 #include "lowspeed_sensor.h"

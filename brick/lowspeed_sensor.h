@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device on an input port's low-speed bus (0 = Port 1 ... 3 = Port 4).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines that tell why a port did not open. Portable: the facts come from
 // the platform file, which filled the failure record.
 #include "open_failure_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Says in one English line why a serial port did not open, and what the user
 // can do about it.
 #pragma once

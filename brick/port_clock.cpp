@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's clock on a real line: the steady clock and a plain sleep.
 #include "port_clock.h"
 

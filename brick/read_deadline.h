@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the next bound of a read runs out: the one rule by which every
 // platform file ends a read (first byte, gap after the last byte, total).
 #pragma once

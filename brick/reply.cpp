@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply value: what one read received, and the fixed-offset numbers a
 // device decodes from it.
 #include "reply.h"

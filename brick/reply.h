@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link read for one telegram's reply, as one value: the bytes that
 // read received and whether they were the whole frame their length announced.
 // Nothing an earlier reply left is in it, so decoding it can show no older bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link: timeouts, line settings, the transmit area, the copy of
 // every reply into reply_buffer, and what is known of the line: hung up, or
 // silent for the thread that asked. The port itself is reached through serial_port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one serial link of the process: carries telegrams to the brick and
 // copies each reply into reply_buffer. It knows nothing of what the bytes mean
 // beyond the length at the start of every reply.

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform side of the serial link: one file per platform implements
 // these calls (serial_port_posix.cpp, serial_port_win32.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace serial_port {
 
@@ -43,6 +45,31 @@ std::string ports_directory();
 // The device path a port name stands for on this platform: "\\.\COMn" is the
 // link "comn" in ports_directory(), else /dev/ttyS<n-1>; other names are paths.
 std::string resolve_name(const std::string& port_name);
+
+// A COM name that leads somewhere.
+struct mapped_port {
+    int number = 0;        // n of COMn
+    std::string link;      // its link in ports_directory(); empty where the system names its ports itself
+    std::string target;    // where it leads: the link's text, or the system's device name
+    bool exists = false;   // something is there
+    bool may_open = false; // this user may read and write it
+    std::string group;     // !may_open: the group whose members may, if joining one would help
+};
+
+// Where COM names lead and which serial devices are present with no COM name
+// leading to them, for the user to map one.
+struct port_survey {
+    std::string ports_dir;             // where COM links are made; empty where the system names ports
+    bool ports_dir_exists = false;
+    std::string device_dir;            // where serial devices were looked for
+    std::vector<mapped_port> mapped;   // by number
+    std::vector<std::string> unmapped; // device paths, stable names (by-id) first
+};
+
+// Looks at the ports directory and at the serial devices under device_dir
+// (serial/by-id/*, ttyUSB*, ttyACM*, rfcomm*); where the system names its
+// ports itself (Windows), lists the COM ports present and ignores device_dir.
+port_survey survey_ports(const std::string& device_dir = "/dev");
 
 // Why a device did not open, in terms the user can act on.
 struct open_failure {

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on POSIX systems: termios for the line, poll() for the read
-// timeouts, flock() and TIOCEXCL so that one port has one user.
+// timeouts, flock() and TIOCEXCL so that one port has one user; and the look,
+// opening nothing, at where COM links lead and which serial devices are present.
 #include "serial_port.h"
 #include "read_deadline.h"
 
 #include "com_names.h"
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <vector>
 
 namespace serial_port {
@@ -186,6 +191,90 @@ handle_type failed_open(open_failure& failure, const std::string& path, int erro
 }
 
 } // namespace
+
+namespace {
+
+// The names in a folder that begin with the prefix, sorted; none if it is missing.
+std::vector<std::string> names_in(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file a path finally leads to, so two names of one device compare equal.
+std::string real_path(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return "";
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+std::vector<std::string> serial_devices(const std::string& device_dir)
+{
+    std::vector<std::string> found;
+    const std::string by_id = device_dir + "/serial/by-id";
+    for (const std::string& name : names_in(by_id, ""))
+        found.push_back(by_id + "/" + name);
+    for (const char* prefix : {"ttyUSB", "ttyACM", "rfcomm"})
+        for (const std::string& name : names_in(device_dir, prefix))
+            found.push_back(device_dir + "/" + name);
+    return found;
+}
+
+} // namespace
+
+port_survey survey_ports(const std::string& device_dir)
+{
+    port_survey survey;
+    survey.ports_dir = ports_directory();
+    struct stat folder;
+    survey.ports_dir_exists = ::stat(survey.ports_dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    survey.device_dir = device_dir;
+    std::vector<std::string> taken; // the devices a COM name leads to
+    for (const std::string& name : names_in(survey.ports_dir, "com")) {
+        const int n = com_number("\\\\.\\COM" + name.substr(3));
+        if (n == 0 || com_link_name(n) != name)
+            continue;
+        mapped_port port;
+        port.number = n;
+        port.link = survey.ports_dir + "/" + name;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(port.link.c_str(), target, sizeof target - 1);
+        port.target = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "(not a link)";
+        struct stat st;
+        port.exists = ::stat(port.link.c_str(), &st) == 0;
+        port.may_open = port.exists && ::access(port.link.c_str(), R_OK | W_OK) == 0;
+        if (port.exists && !port.may_open)
+            port.group = group_to_join(port.link);
+        if (port.exists)
+            taken.push_back(real_path(port.link));
+        survey.mapped.push_back(port);
+    }
+    std::sort(survey.mapped.begin(), survey.mapped.end(),
+              [](const mapped_port& a, const mapped_port& b) { return a.number < b.number; });
+    // A device shows once, by its first name: a stable by-id link before the kernel's name.
+    for (const std::string& device : serial_devices(device_dir)) {
+        const std::string real = real_path(device);
+        if (real.empty() || std::find(taken.begin(), taken.end(), real) != taken.end())
+            continue;
+        taken.push_back(real);
+        survey.unmapped.push_back(device);
+    }
+    return survey;
+}
 
 handle_type open_device(const std::string& port_name, open_failure* failure)
 {

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on Windows: CreateFileA of the COM name as given, the line
 // through SetCommState, and reads timed by SetCommTimeouts one short wait at
-// a time, so each bound of a read holds exactly and a hang-up ends it.
+// a time, so each bound of a read holds exactly and a hang-up ends it; the COM
+// ports present, from QueryDosDevice.
 #include "serial_port.h"
 #include "read_deadline.h"
 
@@ -134,6 +136,27 @@ handle_type failed_open(open_failure* failure, const std::string& path, open_fai
 }
 
 } // namespace
+
+port_survey survey_ports(const std::string&)
+{
+    // Every COM port the system knows, with the device behind its name.
+    port_survey survey;
+    for (int n = 1; n <= 255; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        char target[512];
+        if (QueryDosDeviceA(name.c_str(), target, sizeof target) == 0)
+            continue;
+        mapped_port port;
+        port.number = n;
+        port.target = target;
+        port.exists = true;
+        // Every user may open the system's COM ports; opening one to make sure
+        // would disturb the program that holds it.
+        port.may_open = true;
+        survey.mapped.push_back(port);
+    }
+    return survey;
+}
 
 handle_type open_device(const std::string& port_name, open_failure* failure)
 {

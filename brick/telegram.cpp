@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram builder: every byte put goes behind the others, and the
 // length prefix grows with it.
 #include "telegram.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A telegram as the devices build it: kind, command code and parameters,
 // behind two length bytes the builder keeps equal to what follows them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame of telegrams and replies: the two length bytes, the kind of
 // telegram, the command codes the devices send, the mark of a reply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ultrasonic range sensor: its registers over the low-speed bus and the
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"

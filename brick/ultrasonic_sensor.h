@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ultrasonic range sensor at bus address 0x02 on a low-speed port.
 #pragma once
 

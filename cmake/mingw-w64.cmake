@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with MinGW-w64 (Debian package
 # g++-mingw-w64-x86-64-posix; the posix flavour has std::thread and std::mutex).
 # cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build, included by the top-level CMakeLists.txt: the brick link,
 # the window verimo.exe, the tests that run under Wine and the installer.
 # Cross-built from Linux with the toolchain of the Qt that scripts/setup

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the simulated brick plays on cue, watching the telegrams it gets,
 // and the exchanges it notes for a test.
 // One file per platform (posix/brick_plays.cpp in the brick's own process,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps that open a drive run through the window's real widgets.
 #include "run_steps.h"
 

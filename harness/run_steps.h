@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps that open a drive run through the window's real widgets: connect
 // and set the run up, then press a drive button until the motor turns.
 #pragma once

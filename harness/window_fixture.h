@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture for the main window: a fresh process-wide state and Form1
 // whose COM port leads to a simulated brick on a pseudo-terminal, and helpers
 // to drive it through its real widgets.

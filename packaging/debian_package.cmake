@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: scripts/package runs cpack on a configured build tree and
 # gets build/verimo_<version>_<arch>.deb. Its files are the install rules'.
 
@@ -16,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window is laid out to the metrics of the font Liberation Sans stands in for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://verimo.example.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote control for a motorised model on a programmable brick")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -25,6 +28,7 @@ reached over a serial port. Drive forward or in reverse while a button is
 held, or until a sonar stop limit is reached, and watch both distances, the
 travelled length and the battery voltage.
 
-The package also carries verimo-sim, a simulated brick on a pseudo-terminal.")
+The package also carries verimo-sim, a simulated brick on a pseudo-terminal,
+and verimo-sim-view, the same with a window that shows its world.")
 
 include(CPack)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // signalfd: the ending signals queue up on a descriptor a poll loop or a
 // window's event loop can wait on.
 #include "ending_signals.h"

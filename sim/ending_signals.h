@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals that end the simulated brick (SIGINT, SIGTERM, SIGHUP), read
 // from a descriptor instead of a handler, so ending is an ordinary event.
 #pragma once

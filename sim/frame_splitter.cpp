@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telegram framing: two length bytes (high byte 0, at least kind and
 // command, at most 64 bytes in all), then a known kind byte.
 #include "frame_splitter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the byte stream off the line into telegrams, whatever pieces they
 // arrive in, and finds its way back to a frame start after noise.
 #pragma once

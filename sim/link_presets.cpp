@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset values and why: the figures are the public ones for common
 // Bluetooth serial modules and USB serial adapters.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The links a brick is usually reached over, as settings of the simulated
 // brick's line: a bare wire, a Bluetooth serial link, a USB serial adapter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's timing, worked out as bytes are read and replies are made, so
 // the server only has to write each chunk when it is due.
 #include "link_timing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When bytes move on the simulated brick's link: down at the line rate,
 // after a wake-up when the link slept through a quiet spell; up after the
 // turnaround (with its seeded jitter) and, behind a USB adapter, in chunks

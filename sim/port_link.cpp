@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ports directory holds one link per COM name; a link is only replaced
 // when what it points at is gone, so a second simulator cannot steal a
 // port that another one (or a real device) is serving.

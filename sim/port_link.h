@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Publishing the simulated brick's pseudo-terminal under a COM name: a
 // symbolic link "comn" in the ports directory, where the client looks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's side of the link: framing, the transcript, the faults, and the
 // world that answers each command; one lock keeps it all consistent.
 #include "sim_brick.h"

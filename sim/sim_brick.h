@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick: takes telegram bytes and gives the replies a real
 // brick would, driving a model on a track between two walls. Thread-safe:
 // one thread may serve while others set faults and look at the world.

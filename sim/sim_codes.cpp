@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building reply frames, reading numbers out of them and showing telegrams as hex text.
 #include "sim_codes.h"
 

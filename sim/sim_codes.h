@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte values of the telegram frame as the simulated brick reads and
 // answers them: kinds, command codes and the status bytes it replies with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One table of options serves both the parsing and the --help text.
 #include "sim_command_line.h"
 
@@ -245,7 +246,7 @@ const std::vector<option_row>& option_table()
         {"--below", "WxH+X+Y", "with --view: stand below a window at +X+Y with a WxH inside, to the screen's foot",
          geometry_into(&sim_command_line::view_below)},
         {"--version", nullptr, "show the version", program_switch_on(&sim_command_line::version)},
-        {"--help", nullptr, "show this text", program_switch_on(&sim_command_line::help)},
+        {"--help", nullptr, "show this text (also -h)", program_switch_on(&sim_command_line::help)},
     };
     return rows;
 }
@@ -273,8 +274,10 @@ sim_command_line parse_command_line(int argc, const char* const* argv)
             name.resize(equals);
         }
         const option_row* row = find_option(name == "-h" ? "--help" : name);
-        if (!row) {
-            c.error = "unknown option " + name + " (see --help)";
+        if (!row && name.rfind('-', 0) != 0) {
+            c.error = "unexpected argument " + name + ": the program takes options alone";
+        } else if (!row) {
+            c.error = "unknown option " + name;
         } else if (row->value_name && !inline_value && i + 1 >= argc) {
             c.error = name + " needs a value " + row->value_name;
         } else if (!row->value_name && inline_value) {
@@ -294,11 +297,14 @@ sim_command_line parse_command_line(int argc, const char* const* argv)
     return c;
 }
 
-std::string usage_text()
+std::string usage_text(const std::string& program)
 {
-    std::string text =
-        "Usage: verimo-sim [options]\n"
-        "Serves a simulated brick on a pseudo-terminal until SIGINT or SIGTERM.\n"
+    std::string text = "Usage: " + program + " [options]\n";
+    text += program == "verimo-sim-view"
+        ? "Serves a simulated brick on a pseudo-terminal as verimo-sim does, with a\n"
+          "window that shows its world, until SIGINT, SIGTERM or the window closes.\n"
+        : "Serves a simulated brick on a pseudo-terminal until SIGINT or SIGTERM.\n";
+    text +=
         "The model stands on a track between two walls; its motor turns 10 tacho\n"
         "counts per second for each unit of power, 0.025 cm per count (power 70:\n"
         "17.5 cm/s). --port links the pty as comn in $XDG_CONFIG_HOME/verimo/ports\n"
@@ -317,18 +323,19 @@ std::string usage_text()
     return text;
 }
 
-std::optional<int> answer_without_serving(const sim_command_line& c)
+std::optional<int> answer_without_serving(const sim_command_line& c, const std::string& program)
 {
     if (!c.error.empty()) {
-        std::fprintf(stderr, "verimo-sim: %s\n", c.error.c_str());
+        std::fprintf(stderr, "%s: %s\nUsage: %s [options]   (%s --help lists them)\n", program.c_str(),
+                     c.error.c_str(), program.c_str(), program.c_str());
         return 2;
     }
     if (c.help) {
-        std::fputs(usage_text().c_str(), stdout);
+        std::fputs(usage_text(program).c_str(), stdout);
         return 0;
     }
     if (c.version) {
-        std::printf("verimo-sim %s\n", verimo_version);
+        std::printf("%s %s\n%s", program.c_str(), verimo_version, licence_notice);
         return 0;
     }
     return std::nullopt;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of the verimo-sim program: what the user types, turned into
 // sim_options, with a clear message for anything it cannot take.
 #pragma once
@@ -20,7 +21,9 @@ struct sim_command_line {
 };
 
 sim_command_line parse_command_line(int argc, const char* const* argv);
-std::string usage_text();
-// For the programs: prints the error (to stderr) or the help text when the
-// command line asks for no serving, and gives the exit code; else nothing.
-std::optional<int> answer_without_serving(const sim_command_line& c);
+// The --help text of the program named (verimo-sim or verimo-sim-view).
+std::string usage_text(const std::string& program);
+// For the programs: prints the error with the usage line (to stderr, exit 2),
+// or the help text or version (to stdout, exit 0), each under the program's
+// own name, when the command line asks for no serving; else nothing.
+std::optional<int> answer_without_serving(const sim_command_line& c, const std::string& program);

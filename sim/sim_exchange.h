@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One telegram the simulated brick received and what it put on the line for
 // it: what a transcript or a viewer needs to show the exchange.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reply faults, drawn from a seeded generator so a robustness test sees the
 // same bytes on every run.
 #include "sim_faults.h"

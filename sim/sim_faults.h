@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults the simulated brick plays on its replies: silence, replies cut
 // short, random garbage instead of replies, noise after them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor model: counts per second in proportion to the power, stopping
 // by itself when a tacho limit has been turned.
 #include "sim_motor.h"

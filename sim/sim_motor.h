@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One output port of the simulated brick: the motor's settings and its
 // counters, which advance with time while it runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the simulated brick can be told: its battery, the track it
 // stands on, scripted readings and the faults it can play.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The range sensor at bus address 0x02: a command register that takes a
 // measurement, a distance register that holds it.
 #include "sim_range_sensor.h"

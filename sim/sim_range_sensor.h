@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input port of the simulated brick and the range sensor that may sit on
 // it: the low-speed bus as the client sees it (writes, status, reads).
 #pragma once

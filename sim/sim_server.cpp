@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pseudo-terminal side of the simulated brick: reads telegrams off the
 // master, lets them arrive and answers them at the pace of the line, hangs up
 // and comes back when told to, and hands a viewer snapshots. Everything that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves a sim_brick on a pseudo-terminal: the client opens slave_path()
 // (or the COM name it is published as) like a serial device. Runs on its own
 // thread until stopped or destroyed. The line can be paced at a baud rate,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serving from a command line: every failure becomes one line for stderr
 // before anything is published, so a failed start leaves no link behind.
 #include "sim_service.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick as the programs serve it from their command line: the
 // transcript file, the server on its pseudo-terminal, the published COM name.
 // verimo-sim and its window share it, so both serve alike.

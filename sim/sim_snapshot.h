@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's world at one moment, as a viewer draws it: where the
 // model and the walls stand, what the sensors see and last said, the motor,
 // the battery, the faults in force and the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange ring: a single-writer, single-reader queue of fixed records,
 // so recording an exchange never allocates and never waits.
 #include "sim_watch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a viewer sees of a served brick: the newest snapshot of its world and
 // every exchange since the viewer last looked. The serving side fills both
 // without ever waiting; the one viewer thread reads them without a lock, so

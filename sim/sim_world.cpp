@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command by command, what the brick does and answers. Parameters are
 // checked: a short telegram or a port out of range gets an error status.
 #include "sim_world.h"

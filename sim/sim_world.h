@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's hardware as the simulation sees it: battery, three motors, four
 // input ports, and the model on its track between two walls, which it
 // cannot pass. Answers one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A slot through which one thread hands the newest of a stream of values to
 // another without either ever waiting: three buffers, one being written, one
 // being read, and the newest finished one between them.

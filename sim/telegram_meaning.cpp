@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding follows the byte layouts the brick answers to; anything it does not
 // know is shown with its code, so no telegram goes unexplained.
 #include "telegram_meaning.h"

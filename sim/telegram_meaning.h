@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telegrams and replies in words, for the simulated brick's log: "set output
 // A power 70", "read sensor 1 → 42". Also the two facts a chart plots: the
 // power a telegram sets and the distance a reply gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines are flushed at once, so the file can be followed while the brick serves.
 #include "transcript_file.h"
 

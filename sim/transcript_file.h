@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transcript file of verimo-sim: one line per telegram received, the
 // milliseconds since the file was opened and the bytes in hex.
 #pragma once

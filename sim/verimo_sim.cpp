@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim: serves a simulated brick on a pseudo-terminal, published under
 // a COM name, until SIGINT or SIGTERM. With --view it becomes the program
 // beside it that serves the same way and shows a window, so this one never
@@ -53,7 +54,7 @@ void wait_for_signal(int fd, sim_server& server)
 int main(int argc, char** argv)
 {
     const sim_command_line c = parse_command_line(argc, argv);
-    if (const auto code = answer_without_serving(c))
+    if (const auto code = answer_without_serving(c, "verimo-sim"))
         return *code;
     if (c.view)
         return become_view(argv);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time bytes take on a serial line: 10 bits a byte (start, 8 data, stop).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: decodes pictures and writes them as C++ pixel arrays.
 // Usage: embed_pictures OUTPUT.cpp NAME=PICTURE_FILE...
 // Each NAME becomes a picture_pixels of premultiplied ARGB (picture_pixels.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A click's exchanges on a thread of their own, the UI thread waiting in a
 // local event loop meanwhile.
 #include "click_exchanges.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A click's exchanges with the brick, on a thread of their own: the UI thread
 // waits in a local event loop that leaves user input aside, so the window
 // goes on painting and running its timers while a reply takes its time (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive runs and their threads: a free run while a drive button is held, a
 // sonar-limited run until the facing sensor reaches the limit. A run touches no
 // control; it hands each change to the UI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive runs: a free run lasts while a drive button is held, a sonar-limited
 // run until the facing sensor reaches the limit. Each works in a detached thread
 // of its own that frees the run when its work ends; the window only keeps weak

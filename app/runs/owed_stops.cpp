@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stops the brick is owed, and sending them.
 #include "owed_stops.h"
 

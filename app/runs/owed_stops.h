@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stops the brick is owed: a motor that a run, Stop or Disconnect meant to
 // stop, whose stop telegram never reached the brick. The brick keeps the last
 // output state it got, so that motor turns on until a stop gets through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide state and the device objects, created at start-up before
 // the window (the link first, then the devices bound to it), and the one
 // place that says which state is the process's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide state and the device objects the window, its drive runs, the
 // readouts and the unit setting share, as one object: main creates it at
 // start-up before the window, a window test a fresh one for each test.
@@ -30,6 +31,8 @@ public:
     std::atomic<memo*> active_display = nullptr; // the memo showing the active sensor's distance
     std::atomic<float> last_distance = 0.0f;     // latest distance of a drive run, times unit_factor
     std::atomic<double> last_length = 0.0;       // latest travelled length shown
+    // Where a failed open looks for the serial devices present; a test points it at a folder of its own.
+    std::string serial_device_directory = "/dev";
 
     // The link and the devices on it, created in this order.
     serial_link the_link;

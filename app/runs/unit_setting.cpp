@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement unit, the sonar limit and the travelled length shown; the
 // one place that takes settings_lock.
 #include "unit_setting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement unit in force and the settings that follow it: the factor and
 // readout format, the sonar limit with its bounds, and the travelled length
 // shown. Every read and change of them goes through here, under settings_lock.

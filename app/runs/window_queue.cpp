@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands work from a drive run's thread to the UI thread through the event loop.
 #include "window_queue.h"
 

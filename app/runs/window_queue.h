@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands work from a drive run's thread to the UI thread: closures queued under a
 // lock, applied there in order by the event loop, never inside a running handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integer texts, parsed and written by hand so the C library's locale never takes part.
 #include "integer_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integer texts: the whole-text integer conversion of the limit box and plain decimal integer text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Limit conversions of the unit switch. Rounding up to inches and down to centimetres brings
 // every valid inch limit back to itself after a switch there and back.
 #include "limit_conversion.h"

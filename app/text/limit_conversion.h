@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sonar limit carried across a switch of the measurement unit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of measured values, written with std::to_chars so the C library's locale never takes part.
 #include "number_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of measured values: readouts in the window's number format and the general number text.
 #pragma once
 

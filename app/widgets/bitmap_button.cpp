@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A push button showing a glyph, which reports the press and release of any
 // mouse button. A release is reported exactly once per press, also when the
 // press is lost without one, so that nothing started by a press outlives it.

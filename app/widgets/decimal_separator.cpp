@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional decimal separator, for texts written with general_number_text.
 #include "decimal_separator.h"
 

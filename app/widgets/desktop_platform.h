@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window takes from the desktop it runs on: the alert sound, the
 // style its own style is based on, the fonts that stand in for its own, and
 // what COM names lead to. One
@@ -17,3 +18,6 @@ QString base_style_name();
 QStringList window_font_stand_ins();
 // The end of verimo --help: what a COM name opens here.
 const char* com_names_help();
+// Sends standard output and error to the console the program was started
+// from, where a window program has none of its own (Windows); else nothing.
+void attach_starting_console();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a Linux desktop: the toolkit's beep and style, and fonts
 // metric-compatible with those the window was laid out with.
 #include "desktop_platform.h"
@@ -26,4 +27,9 @@ const char* com_names_help()
     return "COMn opens the link comn in $XDG_CONFIG_HOME/verimo/ports (by default\n"
            "~/.config/verimo/ports), or /dev/ttyS<n-1> where there is no such link.\n"
            "See verimo(1).\n";
+}
+
+void attach_starting_console()
+{
+    // A program started from a terminal writes there already.
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's standard display for an error that reaches it.
 #include "error_display.h"
 

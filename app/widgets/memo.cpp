@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's text boxes: a multi-line memo that can also stand as a
 // one-line box 17 pixels high, right-aligned and limited in what is typed.
 #include "memo.h"

@@ -1,15 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason a port did not open, as the status memo's hint and on stderr.
 #include "open_failure_hint.h"
 
 #include "open_failure_text.h"
+#include "port_survey_text.h"
 
 #include <QWidget>
 
 #include <cstdio>
 
-void show_open_failure(QWidget* status, const serial_port::open_failure& failure)
+void show_open_failure(QWidget* status, const serial_port::open_failure& failure, const std::string& device_dir)
 {
-    const std::string reason = serial_port::describe(failure);
+    std::string reason = serial_port::describe(failure);
+    if (failure.why == serial_port::open_failure::reason::no_such_device)
+        reason += ". " + serial_port::devices_present(serial_port::survey_ports(device_dir));
     status->setToolTip(QString::fromStdString(reason));
     if (!reason.empty()) {
         std::fprintf(stderr, "verimo: %s\n", reason.c_str());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells the user why the port did not open: the status memo's hint and one
 // line on standard error. The status text itself stays the window's own.
 #pragma once
@@ -7,5 +8,6 @@
 class QWidget;
 
 // Shows the reason of a failed open on status; a successful open clears it,
-// so the hint never tells of an older attempt.
-void show_open_failure(QWidget* status, const serial_port::open_failure& failure);
+// so the hint never tells of an older attempt. Where the COM name leads
+// nowhere, the serial devices present under device_dir are named too.
+void show_open_failure(QWidget* status, const serial_port::open_failure& failure, const std::string& device_dir);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's style and the labels that keep their look inside a disabled box.
 #include "window_style.h"
 

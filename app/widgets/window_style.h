@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where Qt's controls look or behave otherwise than the window's description:
 // the application's style with two changes, and labels that keep their look
 // inside a disabled box.

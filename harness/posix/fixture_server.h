@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick of the window fixture on Linux: served in the test's
 // own process, on a pseudo-terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window fixture makes a COM name lead on Linux: a link in the
 // fixture's own ports directory.
 #include "window_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telegrams as text on the line between a Windows window test and the brick's
 // host: two hex digits a byte, both ways.
 #pragma once

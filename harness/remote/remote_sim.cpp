@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of the simulated brick served from Linux: Winsock lines
 // to sim_host, which answers each with one line.
 #include "remote_sim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick of a window test that runs as a Windows program under
 // Wine: the brick is served from Linux by sim_host, on a pseudo-terminal
 // published as Wine's COMn, and told what to do over a local TCP connection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick for the window's tests that run as Windows programs
 // under Wine (remote_sim.h): a Linux program serving one brick per connection
 // on a pseudo-terminal that it publishes as COMn in the ports directory, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sim_options as words and back: one table of fields serves both ways.
 #include "sim_options_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sim_options as one line of words ("battery_mv=7800 front_readings=50,35"),
 // the way a test running under Wine hands them to the simulated brick that
 // serves it from Linux (remote_sim.h, sim_host.cpp). Fields left at their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults played by the simulated brick that sim_host serves from Linux.
 #include "brick_plays.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick of the window fixture on Windows (under Wine): served
 // from Linux by sim_host, reached over a local connection (remote_sim.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window fixture makes a COM name lead on Windows under Wine: a
 // link in the Wine prefix's dosdevices folder, made by the brick's host.
 #include "window_fixture.h"

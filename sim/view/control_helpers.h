@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the live controls share: a control named for tests and
 // screen readers, and setting one from the world without it reporting a
 // change of its own.

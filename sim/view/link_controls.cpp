@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A preset sets every knob at once; a knob changed by hand leaves the link
 // as "own", which the preset list then shows.
 #include "link_controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's live controls: a preset (wire, bluetooth, usb), the line rate
 // and each knob of the link (turnaround, jitter, sleep, wake, the adapter's
 // latency timer), switched while the brick serves. Standard widgets, each

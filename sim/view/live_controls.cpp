@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control sends its change through the server's mailbox, so the window
 // never waits on the brick's lock; the snapshots then show what took effect.
 #include "live_controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live controls of the simulated brick: each wall's distance, the
 // battery, the link (its preset, line rate and knobs), and every fault it
 // can play, switched while it serves, on three pages. Standard widgets, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim-view: serves the simulated brick as verimo-sim does, with a
 // window that shows its world. verimo-sim --view becomes this program.
 #include "ending_signals.h"
@@ -17,18 +18,18 @@
 int main(int argc, char** argv)
 {
     const sim_command_line c = parse_command_line(argc, argv);
-    if (const auto code = answer_without_serving(c))
+    if (const auto code = answer_without_serving(c, "verimo-sim-view"))
         return *code;
     // Before any thread starts, the toolkit's included, so none of them takes the signals.
     const int ending_fd = ending_signals::watch();
     if (ending_fd < 0) {
-        std::fprintf(stderr, "verimo-sim: cannot watch for signals: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "verimo-sim-view: cannot watch for signals: %s\n", std::strerror(errno));
         return 1;
     }
     QApplication app(argc, argv);
     sim_service service(c);
     if (!service.error().empty()) {
-        std::fprintf(stderr, "verimo-sim: %s\n", service.error().c_str());
+        std::fprintf(stderr, "verimo-sim-view: %s\n", service.error().c_str());
         return 1;
     }
     service.print_banner();

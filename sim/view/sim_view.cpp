@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One frame: the exchanges since the last frame go to the log and the chart,
 // the newest snapshot to the track, the chart and the controls.
 #include "sim_view.h"

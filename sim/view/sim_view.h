@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of the simulated brick: the track, the chart of the last 30
 // seconds, the telegram log and the live controls. It takes what the serving
 // thread hands over at most 60 times a second and never waits for the server.

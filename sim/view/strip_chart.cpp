@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the chart: two bands on one time axis, distances above and power
 // below, each line named at its right end, so it reads without a legend.
 #include "strip_chart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A strip chart of the last 30 seconds on one time axis: the true distance
 // of each sensor to its wall, the readings the brick gave, and the motor's
 // power. Time runs left to right; the right edge is now.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log rows are made once, when the exchange comes, so showing them costs
 // nothing more. The server tells of an exchange when its telegram arrives,
 // before its reply leaves, and a telegram sent right behind another arrives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram log: the last 200 telegrams and their replies, each as a row
 // with its time, its direction, its meaning in words and its bytes in hex.
 // A telegram is stamped when it has arrived, a reply when it has left the

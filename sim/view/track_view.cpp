@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the track: everything is placed from the sensors outwards, so each
 // beam is as long, to scale, as the distance its sensor truly has to its wall.
 #include "track_view.h"

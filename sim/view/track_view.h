@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The track to scale, from back wall to front wall: the model with its wheels
 // turning with the motor, its two sensors with their beams and last
 // readings, the walls, which can be dragged to a new distance.

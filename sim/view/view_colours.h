@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colours the track and the chart share, so a sensor looks the same in both.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's frame is only known once the window manager has framed it, so
 // placing below another is done again after showing.
 #include "window_place.h"

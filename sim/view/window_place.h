@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the simulated brick's window stands on the screen: at a given
 // geometry, or below another window (the remote's, whose place is fixed)
 // across the screen and down to its bottom, so the two never overlap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests of drive runs: scripted readings, drive telegrams as named
 // steps, the limit and unit, and the window's runs and run controls.
 #include "drive_run_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests of drive runs: scripted sensor readings, the drive
 // telegrams the simulated brick received told as named steps, the limit and
 // unit set as a test needs them, and what the window shows of its runs.

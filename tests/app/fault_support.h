@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests of a faulty or vanishing brick: a watch on the UI thread
 // that tells whether the window kept answering, a model that stands still, a
 // window connected for a run with both readouts live, and the check that the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the text conversions of app/.
 foreach(name tst_integer_text tst_number_text tst_limit_conversion)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the glyph button: every mouse button reports its press and release,
 // the keyboard reports neither, and a press that is lost still reports its
 // release exactly once.

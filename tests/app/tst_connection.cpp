@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of connecting to and disconnecting from the simulated brick through
 // the Connect button, and of the port lists while connected and not.
 #include "window_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the drive runs through the window's real buttons against the
 // simulated brick: the limit check, free runs, the order of runs, and how a
 // run ends when the hold is lost, the link is closed or the window closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the application's error display: icon, caption, and the message
 // with its closing full stop.
 #include "error_display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults on the link, through the window against the simulated brick: a brick
 // that is silent, late, cut short, noisy or stays busy never stalls
 // the window, every run still ends with the motor's stop telegram wherever the

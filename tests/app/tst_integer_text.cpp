@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integer conversion of limit texts and plain integer text.
 #include "integer_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sonar limit across a switch of the measurement unit.
 #include "limit_conversion.h"
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A brick that goes away or falls silent, through the window against the
 // simulated brick: a line that hangs up takes the window to the Disconnected
 // state with "Connection lost" and ends every run; a brick that stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window over each link a brick is reached by (a wire, a Bluetooth serial
 // link that sleeps after a quiet second, a USB adapter with its latency
 // timer): a connect, an Update and a sonar-limited run after a quiet line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the main window as it starts: the process-wide state, the frame,
 // every control with its place, caption, start value and enabled state, the
 // tab order, accessibility, and the locking of the remote controls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the memo: what the limited box takes from typing and pasting, and
 // the alignment of a right-aligned box.
 #include "memo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readouts and general number text; also run under a comma locale, which must not change them.
 #include "limit_conversion.h"
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the port did not open, through the window: the status stays
 // "COM-PORT NOT OK", the reason is the status memo's hint and one line on
 // standard error, and it goes with the next open that succeeds.
@@ -5,10 +6,12 @@
 #include "window_fixture.h"
 
 #include "memo.h"
+#include "remote_state.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QToolTip>
@@ -111,10 +114,18 @@ void tst_open_failures::the_reason_is_the_status_hint()
     serial_link holder;
     QTemporaryFile plain_file;
     std::unique_ptr<unprivileged_file_access> as_user;
+    QTemporaryDir devices;
 
     if (cause == QLatin1String("missing")) {
+        // The hint names the devices present: here a fake adapter, a pty under its name.
+        pty = std::make_unique<lone_pty>();
+        const QString adapter = devices.filePath(QStringLiteral("ttyUSB0"));
+        QVERIFY(QFile::link(QString::fromStdString(pty->path()), adapter));
+        state().serial_device_directory = devices.path().toStdString();
         fixture.publish_port(2, "/nonexistent/verimo-device");
-        expected = QStringLiteral("No such COM link or device: ") + link_to(QStringLiteral("/nonexistent/verimo-device"));
+        expected = QStringLiteral("No such COM link or device: ") + link_to(QStringLiteral("/nonexistent/verimo-device"))
+            + QStringLiteral(". Present: ") + adapter
+            + QStringLiteral(" (no COM name); `verimo --ports` tells how to map one.");
     } else if (cause == QLatin1String("permission")) {
         pty = std::make_unique<lone_pty>();
         QVERIFY(!pty->path().empty());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the readouts on demand, the length reset and the switch between
 // centimetres and inches, through the window's buttons against the simulated brick.
 #include "window_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of sonar-limited runs through the window's real buttons against the
 // simulated brick: where a run stops, what it shows, Stop, and the controls it
 // locks and gives back.

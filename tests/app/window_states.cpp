@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's two connection states as the operator sees them.
 #include "window_states.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's two connection states as the operator sees them: what the
 // status memo says, the Connect button, the COM list, the remote controls,
 // the battery bar, and whether the link is open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A link that was never opened, on every platform: it sends nothing, and a
 // read leaves "error" without touching the rest of reply_buffer.
 #include "serial_link.h"

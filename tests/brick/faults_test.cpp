@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random bytes in place of the brick's replies, for a few thousand exchanges:
 // no read takes more than its count, and once the brick answers properly
 // again the very next exchanges decode its true values (nothing of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reply read by its frame, against a peer that sends it badly: split
 // anywhere, with odd lengths, noise before or after, late, cut short, or
 // hung up halfway. None reads past its count or past its total timeout, and

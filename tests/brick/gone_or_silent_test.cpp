@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A brick that goes away or falls silent: the idle watch notices a hang-up
 // without touching the line, a lost link fails every call at once until it
 // is opened again, and a thread that met a silent brick stops waiting for it.

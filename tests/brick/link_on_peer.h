@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture: the link opened on a pseudo-terminal whose far end is a
 // scripted peer, and the replies such a peer sends.
 #pragma once

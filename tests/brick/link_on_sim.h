@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture: the link opened on the simulated brick's pseudo-terminal.
 #pragma once
 

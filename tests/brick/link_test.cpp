@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link over a pseudo-terminal: states, reply_buffer contents,
 // timeouts, line settings and exclusive use of a port.
 #include "link_on_peer.h"

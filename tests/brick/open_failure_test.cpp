@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a port did not open: what the platform side finds for each kind of
 // failure, and the line the user is shown for it.
 #include "device_access.h"

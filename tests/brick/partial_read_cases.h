@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads that receive fewer bytes than asked, or all of them: one table for
 // every test program that checks what such a read leaves in reply_buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM port names: where they lead on this system, and opening the link by one.
 #include "scripted_peer.h"
 #include "serial_link.h"

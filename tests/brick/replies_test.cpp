@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the devices decode the brick's replies, how they poll a busy sensor, and
 // how they stand up to short, missing and late replies.
 #include "brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply an exchange returns: the bytes of its own read and no others,
 // whether they came whole, and whether they hold what a decoder wants. What
 // earlier replies left in reply_buffer never shows through it.

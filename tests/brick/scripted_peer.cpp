@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted far end of a pseudo-terminal, served on its own thread.
 #include "scripted_peer.h"
 

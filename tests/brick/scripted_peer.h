@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal whose far end answers the link with bytes a test chose:
 // each telegram that wants a reply takes the next queued answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seconds since a moment, for the generous time bounds of the link's tests.
 #pragma once
 

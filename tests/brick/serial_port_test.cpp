@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform read primitive and the hang-up check on a pseudo-terminal:
 // each bound of a read, and a far end that goes away.
 #include "scripted_peer.h"

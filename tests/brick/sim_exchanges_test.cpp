@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole exchanges with the simulated brick: readings, busy sensors, a brick
 // that falls silent, and two threads sharing the link.
 #include "brick.h"

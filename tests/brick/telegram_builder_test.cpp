@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram builder: the length prefix counts everything behind it, from
 // the shortest telegram to one that fills the transmit area, numbers go out
 // low byte first, and a telegram that would not fit is not sent at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of device telegrams: what each operation must put on the line.
 #include "telegram_cases.h"
 

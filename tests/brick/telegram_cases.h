@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegrams each device operation sends, byte for byte: one table for
 // every test program that checks them against what the simulated brick received.
 #pragma once

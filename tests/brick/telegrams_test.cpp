@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegrams each device operation sends, byte for byte, as the simulated
 // brick receives them.
 #include "link_on_sim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture: XDG_CONFIG_HOME points at a fresh folder with an empty ports
 // directory for the test, and back afterwards, so COM names lead where the
 // test puts them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line that wakes: after a quiet second the first reply may begin late (a
 // wireless link leaving power saving), while an awake line keeps the short
 // bound, so a brick that stops answering is still given up on soon.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that every relative link in the given Markdown files (and in the .md
 files under the given folders) leads to a file or folder that exists and, when
 it names an anchor, to a heading of that page. External links are not followed.

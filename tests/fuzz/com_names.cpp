@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the COM-name rule. Only "\\.\COMn" (any case, n from 1 to 255
 // without a leading zero) is a COM name; it leads to the link "comn" in the
 // ports directory, else to /dev/ttyS<n-1>, and nowhere else; every other name

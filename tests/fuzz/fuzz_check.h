@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A broken rule ends the run at once, saying which: libFuzzer then keeps the
 // input as a crash, and the replay test names the seed file.
 #pragma once

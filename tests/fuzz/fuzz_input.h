@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz input read front to back: bytes, small numbers and byte strings,
 // with zeros once it runs out, so every input is a complete case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the link's reply reader and every device decoder, against a
 // brick whose every byte, chunk and delay comes from the input (scripted_port).
 // The input also picks the device operations and their order. After each one:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the hand-made seeds of the fuzz targets into corpus/<target>/.
 Each seed is one case the target's input format spells out by hand; files
 the fuzzer found are kept beside them under their own names."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target on the files named on its command line, as ordinary
 // tests do with the seed corpus in builds without libFuzzer.
 #include <cstdint>

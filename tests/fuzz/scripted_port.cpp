@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted line behind serial_port.h and port_clock.h. The brick's answer
 // to each telegram comes from the fuzz input: a control byte (how many chunks;
 // whether the line then hangs up or the write itself fails), then per chunk a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial port played from a fuzz input, linked in place of the platform
 // file: each telegram the link writes takes the brick's answer from the input
 // (bytes in chunks, each after a delay, perhaps a hang-up or a failed write),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the simulated brick's telegram engine fed any bytes, cut into
 // chunks that arrive after delays the input picks (time is virtual), with
 // options and faults the input picks. Checks: every reply is a well formed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the window's text conversions against plain oracles written
 // here from their rules: the whole-text integer conversion, the sonar limit's
 // unit conversion and bounds, integer text, and round trips of the general

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an existing build tree into a temporary
 # folder, unpacks it with dpkg -x and checks what it carries: every installed
 # file, the control fields, the programs' versions, the icon sizes, the desktop
@@ -30,6 +31,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Maintainer)" == *@* ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ "$(field Description)" == *$'\n'* ]] || fail "the Description has no long text"
 [[ "$(field Depends)" == *libqt6widgets6* ]] || fail "Depends lacks the Qt library: $(field Depends)"
+[[ "$(field Recommends)" == *fonts-liberation2* ]] || fail "Recommends lacks the window's font: $(field Recommends)"
 
 root="$work/root"
 dpkg -x "$deb" "$root"
@@ -37,9 +39,17 @@ for file in "$@"; do
   [ -f "$root/usr/$file" ] || fail "the package lacks /usr/$file"
 done
 
-for program in verimo verimo-sim; do
+for program in verimo verimo-sim verimo-sim-view; do
   answer=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version) || fail "$program --version ended with an error"
-  [ "$answer" = "$program $version" ] || fail "$program --version printed '$answer'"
+  [ "${answer%%$'\n'*}" = "$program $version" ] || fail "$program --version printed '$answer'"
+  [[ $answer == *GPL-3.0-or-later* ]] || fail "$program --version names no licence: '$answer'"
+done
+grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/verimo/copyright" || fail "the copyright file names no GPL-3.0-or-later"
+
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[@]}" || fail "the AppStream record has no project_license"
+for program in verimo verimo-sim verimo-sim-view; do
+  grep -q "<binary>$program</binary>" "${metainfo[@]}" || fail "the AppStream record does not provide $program"
 done
 
 for size in 48 128; do

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's actions of random play, on the window's real widgets.
 #include "actions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's actions in random play, done through the window's real
 // widgets as a person would: the drive buttons pressed and released with any
 // mouse button (also outside the button, or lost to another window), Stop,

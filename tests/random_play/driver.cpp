@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random play: generating a seed's steps and playing them with the rules watching.
 #include "driver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random play: seeded sequences of operator actions, brick faults and waits,
 // played through the real window (offscreen) against the simulated brick on
 // a pseudo-terminal, with the safety rules checked after every step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's faults of random play, switched through the server while it serves.
 #include "faults.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's faults in random play, switched while it serves: mute, replies
 // cut short, noise, a sensor busy N times or for good, garbage, slow replies,
 // hang-up and come back, walls moved, the line rate changed; and the link it

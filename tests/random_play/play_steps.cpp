@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Steps of random play as text and back.
 #include "play_steps.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One step of random play and a sequence of them as text: "press=fwd/left",
 // "mute=1", "wait=120". The text is what a failure prints and what --replay
 // takes back.

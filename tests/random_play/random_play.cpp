@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random play program: plays seeded sequences through the window against
 // the simulated brick and checks the safety rules after every step.
 //   random_play --seeds 1-12          the given seeds (ctest runs a fixed set)

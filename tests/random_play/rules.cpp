@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safety rules of random play, checked from the simulated brick's world
 // and the telegrams it received.
 #include "rules.h"

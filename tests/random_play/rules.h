@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safety rules random play checks after every step, from the simulated
 // world (the motor's power as the brick was told it, the telegrams it got)
 // rather than from the window:

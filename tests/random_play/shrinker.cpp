@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shrinking a failing sequence by dropping runs of steps, halves first.
 #include "shrinker.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shrinks a failing sequence of steps: drops ever smaller runs of steps as
 // long as what is left still fails, to the shortest failing sequence found.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every failing sequence random play has found, shrunk, kept as an ordinary
 // case: each must now play through with no rule broken.
 #include "driver.h"

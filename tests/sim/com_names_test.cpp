@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one COM-name rule the port opener and the simulated brick's publisher share.
 #include "com_names.h"
 

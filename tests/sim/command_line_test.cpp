@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verimo-sim's options: each value lands in its field, every bad one is refused.
 #include "sim_command_line.h"
 
@@ -109,6 +110,8 @@ TEST(command_line, bad_values_are_refused_with_a_message)
         {"--geometry", "1280x190+0+610"}, // without --view
         {"--below", "805x412+223+178"},
         {"--view", "--below", "805x412"},
+        {"stray-argument"},
+        {"-x"},
     };
     for (const auto& args : cases) {
         const sim_command_line parsed = parse(args);
@@ -118,7 +121,7 @@ TEST(command_line, bad_values_are_refused_with_a_message)
 
 TEST(command_line, help_names_every_option)
 {
-    const std::string help = usage_text();
+    const std::string help = usage_text("verimo-sim");
     for (const char* name : {"--port", "--battery", "--front-wall", "--back-wall", "--front-port", "--back-port",
                              "--motor-port", "--front-readings", "--back-readings", "--busy", "--measure-ms", "--silent",
                              "--delay", "--cut", "--silent-after", "--hangup-after", "--stay-busy", "--noise",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults the simulated brick plays at its engine: silence, cut replies,
 // silence after some telegrams, hang-up, a status stuck busy, garbage, noise.
 #include "sim_brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line rate: every exchange takes the wire time of its telegram and its
 // reply at 10 bits a byte, and a telegram acts only once it has arrived.
 #include "served_brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link knobs on a served brick, measured over its pseudo-terminal with
 // generous bounds: the turnaround, the wake after quiet, the adapter's chunks,
 // each switched while the brick serves; and the presets the options give.

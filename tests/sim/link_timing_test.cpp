@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's timing worked out on a clock of our own: the wake after quiet,
 // the turnaround and its seeded jitter, and the adapter's chunks.
 #include "link_timing.h"

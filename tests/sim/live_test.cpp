@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick changed while it serves, seen from the client's end of
 // the line: faults switched on and off, walls moved, the line hung up and
 // brought back under the same COM name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Publishing the pty under a COM name: the link name, and which links in the
 // ports directory may be replaced.
 #include "port_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's telegram engine: the reply to each telegram, errors
 // for what it cannot do, and telegrams that arrive split, merged or after noise.
 #include "frame_splitter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's end of the simulated brick's line, with plain POSIX calls:
 // open the device raw, write telegrams, read replies with a time bound.
 #pragma once

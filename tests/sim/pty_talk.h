@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's side of the talk with a served brick, over its pseudo-terminal:
 // exchange a telegram, poll a sensor, take a distance reading.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The range sensors on the low-speed bus: set up by the input mode, measuring
 // on command, scripted readings, busy answers after each write.
 #include "sim_brick.h"

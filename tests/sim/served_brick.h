@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated brick served on a pseudo-terminal and published as COM7 in a
 // config home of the test's own; the client opens the COM name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick served on a pseudo-terminal, reached the way the client
 // reaches it: opening the device, writing telegrams, reading replies.
 #include "pty_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built verimo-sim program for a test: its own XDG_CONFIG_HOME,
 // its output captured, signals sent, its exit awaited with a time bound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the simulated brick's tests: telegrams written as hex text and
 // the client's side of a distance reading, spoken straight to a sim_brick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telegrams and replies in words, as the log shows them: every telegram the
 // remote sends, each reply the brick gives, and what faults did to a reply.
 #include "sim_brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verimo-sim program end to end: it publishes its pty as a COM name,
 // serves the brick there, and removes the link when told to end.
 #include "pty_client.h"

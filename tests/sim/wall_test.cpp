@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walls stop the model: driving into one, the motor stalls there, its
 // counters stand still, the sensor reads 0, and the run into it is counted.
 // Worked out on a clock of the test's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a viewer gets from a served brick: snapshots that follow the world,
 // every exchange in order, and a server that never waits for the viewer.
 #include "served_brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world behind the simulated brick: a running motor moves the model
 // between its walls, the counters count that travel, the sensors see it.
 #include "sim_brick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for ports that will not open: a pseudo-terminal of the test's
 // own whose mode it may change, and a scope in which this thread meets file
 // modes as an unprivileged user does, also when the tests run as root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole exchanges with the simulated brick behind COM5: readings, busy
 // sensors, and a brick that is silent, late, cut short, noisy, talks garbage
 // or hangs up.

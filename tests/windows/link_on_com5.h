@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture: the link opened on "\\.\COM5", where Wine reaches the
 // simulated brick's pseudo-terminal. Each test starts the brick it needs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link on COM5 under Wine: states, reply_buffer contents, the
 // timeouts, the line settings a port gets, and use of a port by one link.
 #include "link_on_com5.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 port calls on COM5 under Wine: each bound of a read, a far end
 // that hangs up, the line settings and timeouts a port gets, and names that
 // are no port.

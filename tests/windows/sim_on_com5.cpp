@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting, watching and ending verimo-sim from a Windows program under Wine,
 // through serve_sim and files in a control folder on Wine's Z: drive.
 #include "sim_on_com5.h"

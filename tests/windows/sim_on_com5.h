@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick for the tests that run under Wine: the Linux program
 // verimo-sim, started through Wine with the options given and serving COM5 of
 // the Wine prefix, so the test opens "\\.\COM5" as a Windows program would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's window, offscreen: it follows the world, each live
 // control changes the brick a client talks to over the pty, the log decodes
 // every telegram, and the server never waits for the window.

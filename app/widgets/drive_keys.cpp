@@ -48,12 +48,13 @@ bool drive_keys::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    // Keys reach the focused control first, then its parents while ignored.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != window_)
+    // A key reaches the focused control (the window when none has the focus),
+    // then its parents while ignored: it is taken at its first stop only.
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : window_) || (focus && focus->window() != window_))
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    return type == QEvent::KeyPress ? key_press(key, QApplication::focusWidget()) : key_release(key);
+    return type == QEvent::KeyPress ? key_press(key, focus) : key_release(key);
 }
 
 bitmap_button* drive_keys::held() const

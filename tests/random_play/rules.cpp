@@ -127,7 +127,7 @@ unsigned mouse_bit(const std::string& value)
 }
 
 // The drive button a key press holds with the focus where it is, "" for none:
-// Space on a drive button, Up and Down but in a slider, a list or the limit box.
+// Space on a drive button, Up and Down but in the slider, a list or a text box.
 std::string driven_by_key(TForm1& form, const std::string& key)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -135,7 +135,9 @@ std::string driven_by_key(TForm1& form, const std::string& key)
         return focus == form.fwd ? "fwd" : focus == form.rev ? "rev" : "";
     if (key != "up" && key != "down")
         return "";
-    const bool arrows_taken = focus == form.speed || focus == form.sonar_limit || qobject_cast<const QComboBox*>(focus);
+    // The limit box and the readouts are text boxes.
+    const bool arrows_taken =
+        focus == form.speed || qobject_cast<const QComboBox*>(focus) || qobject_cast<const memo*>(focus);
     return arrows_taken ? "" : key == "up" ? "fwd" : "rev";
 }
 

@@ -29,6 +29,10 @@ void tst_found_sequences::plays_without_a_violation_data()
     QTest::newRow("a busy sensor comes free during a sonar-limited run's first reading")
         << "busy-forever=1 connect wait=181 limit=60 release=fwd/right release=fwd/left press=fwd/right update=front "
            "busy-forever=0 press=fwd/middle";
+    // Down sent to the greyed COM list while the focus stayed on Reset: the
+    // drive keys took the focus for the key's receiver and drove in reverse.
+    QTest::newRow("a key sent to a control without the focus drives nothing")
+        << "connect update=length wait=294 reset release=fwd/left list=com/2";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

@@ -5,6 +5,7 @@
 
 #include "bitmap_button.h"
 #include "desktop_platform.h"
+#include "drive_keys.h"
 #include "memo.h"
 #include "open_failure_hint.h"
 #include "picture_pixels.h"
@@ -142,6 +143,7 @@ void TForm1::connect_handlers()
     connect(rev, &bitmap_button::mouse_down, this, &TForm1::revMouseDown);
     connect(rev, &bitmap_button::mouse_up, this, &TForm1::revMouseUp);
     connect(stop, &QPushButton::clicked, this, &TForm1::stopClick);
+    new drive_keys(this, fwd, rev, stop);
     connect(get_distance_front, &QPushButton::clicked, this, &TForm1::get_distance_frontClick);
     connect(get_distance_back, &QPushButton::clicked, this, &TForm1::get_distance_backClick);
     connect(get_length, &QPushButton::clicked, this, &TForm1::get_lengthClick);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "click_exchanges.h"
+#include "click_input_guard.h"
 #include "drive_threads.h"
 #include "remote_state.h"
 
@@ -124,7 +125,8 @@ protected:
 
 private:
     // Opened by each handler that exchanges telegrams: its exchanges run on a
-    // thread of their own while the window goes on painting. Until the last
+    // thread of their own while the window goes on painting and drops the
+    // operator's presses, clicks and keys. Until the last
     // click ends, the runs' changes, the link watch's timer and a close of the
     // window wait, so nothing comes between a handler's steps.
     class click : public click_exchanges {
@@ -136,6 +138,7 @@ private:
 
     private:
         TForm1& form_;
+        click_input_guard input_guard_;
     };
 
     void take_controls();
@@ -164,7 +167,7 @@ private:
     // How long a click waits for the brick's replies in all, once the line is
     // awake (a waking line's first reply does not count): the rest are given
     // up on, as after a missing one. The window goes on painting meanwhile,
-    // but holds the operator's input, so a slow or busy brick gets no longer
+    // but drops the operator's input, so a slow or busy brick gets no longer
     // than a whole connect takes over a Bluetooth link that answers.
     static constexpr std::chrono::milliseconds click_wait_budget{2000};
 

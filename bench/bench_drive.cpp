@@ -2,9 +2,10 @@
 // Benchmarks of the drive runs through the real window (offscreen) against the
 // simulated brick: the UI thread's timer lateness during a live sonar-limited
 // run, the processor time of a held free run, the time from releasing the
-// drive button to the stop telegram reaching the brick, and where a
-// sonar-limited run on a line paced at 19200 baud leaves the model.
-// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit [wire|bluetooth|usb] [--rows=PATH]
+// drive button (the mouse, or Space held on it) to the stop telegram reaching
+// the brick, and where a sonar-limited run on a line paced at 19200 baud
+// leaves the model.
+// Usage: bench_drive responsiveness|free_run_cpu|release_to_stop|key_release_to_stop|stop_at_limit [wire|bluetooth|usb] [--rows=PATH]
 #include "bench_row.h"
 #include "sample_stats.h"
 #include "wire_floor.h"
@@ -187,8 +188,31 @@ int free_run_cpu(const std::string& rows_path)
     return write_rows(rows_path, {row}) ? 0 : 1;
 }
 
-// Figure: from the mouse release on fwd to the stop telegram seen by the brick.
-int release_to_stop(const std::string& rows_path)
+// How the operator holds fwd down and lets go of it.
+struct hold_and_release {
+    std::string figure;
+    std::function<void(TForm1&)> press;
+    std::function<void(TForm1&)> release;
+};
+
+const hold_and_release by_mouse{
+    "release of fwd to stop telegram at the brick, p99",
+    [](TForm1& form) { QTest::mousePress(form.fwd, Qt::LeftButton); },
+    [](TForm1& form) { QTest::mouseRelease(form.fwd, Qt::LeftButton); },
+};
+
+// Space held on the focused button; the key goes where the focus is, as the window system sends it.
+const hold_and_release by_key{
+    "release of Space on fwd to stop telegram at the brick, p99",
+    [](TForm1& form) {
+        form.fwd->setFocus();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+    },
+    [](TForm1&) { QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space); },
+};
+
+// Figure: from the release of fwd (the mouse's, or a key's) to the stop telegram seen by the brick.
+int release_to_stop(const std::string& rows_path, const hold_and_release& hold)
 {
     // Before the fixture: the brick's thread may still call the observer until the fixture ends.
     std::atomic<int> runs{0};
@@ -212,12 +236,12 @@ int release_to_stop(const std::string& rows_path)
     for (int i = 0; i < releases; ++i) {
         const int runs_before = runs;
         stopped_at = 0;
-        QTest::mousePress(form.fwd, Qt::LeftButton);
+        hold.press(form);
         if (!QTest::qWaitFor([&] { return runs > runs_before; }, wait_limit_ms))
             return std::fprintf(stderr, "bench_drive: the free run did not start the motor\n"), 1;
         run_message_loop(50); // the run settles into its passes
         const clock_type::time_point released = clock_type::now();
-        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+        hold.release(form);
         if (!QTest::qWaitFor([&] { return stopped_at != 0; }, wait_limit_ms))
             return std::fprintf(stderr, "bench_drive: no stop telegram after the release\n"), 1;
         const clock_type::time_point stopped{clock_type::duration(stopped_at.load())};
@@ -226,7 +250,7 @@ int release_to_stop(const std::string& rows_path)
     }
 
     bench_row row;
-    row.figure = "release of fwd to stop telegram at the brick, p99";
+    row.figure = hold.figure;
     row.measured = percentile(samples, 99);
     row.unit = "ms";
     row.statistic = "p99 of " + std::to_string(samples.size());
@@ -405,13 +429,14 @@ int main(int argc, char** argv)
     const std::map<std::string, std::function<int(const std::string&)>> figures = {
         {"responsiveness", responsiveness},
         {"free_run_cpu", free_run_cpu},
-        {"release_to_stop", release_to_stop},
+        {"release_to_stop", [](const std::string& rows) { return release_to_stop(rows, by_mouse); }},
+        {"key_release_to_stop", [](const std::string& rows) { return release_to_stop(rows, by_key); }},
         {"stop_at_limit", [preset](const std::string& rows) { return stop_at_limit(rows, preset); }},
     };
     const bool preset_allowed = argc == 3 && std::string(argv[1]) == "stop_at_limit";
     const auto figure = argc == 2 || preset_allowed ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop|stop_at_limit "
+        std::fprintf(stderr, "usage: bench_drive responsiveness|free_run_cpu|release_to_stop|key_release_to_stop|stop_at_limit "
                              "[wire|bluetooth|usb] [--rows=PATH]\n");
         return 2;
     }

@@ -39,8 +39,8 @@ void click_exchanges::serve(serial_link& link, std::chrono::milliseconds budget)
     }
 }
 
-// Painting, timers and queued calls go on meanwhile; mouse and keys wait for
-// the click's end, as they would behind a busy UI thread.
+// Painting, timers, queued calls and the operator's input go on meanwhile;
+// the window drops the presses and keys that come during a click.
 void click_exchanges::run_job(std::function<void()> job)
 {
     QEventLoop loop;
@@ -53,7 +53,7 @@ void click_exchanges::run_job(std::function<void()> job)
         };
     }
     changed_.notify_all();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     // The loop also ends when the application quits; the job is waited for all the same.
     std::unique_lock guard(mutex_);
     changed_.wait(guard, [this] { return done_; });

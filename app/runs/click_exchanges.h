@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A click's exchanges with the brick, on a thread of their own: the UI thread
-// waits in a local event loop that leaves user input aside, so the window
-// goes on painting and running its timers while a reply takes its time (the
-// first reply after a quiet line may begin 1.5 s late), and the handler still
-// reads top to bottom.
+// waits in a local event loop, so the window goes on painting and running its
+// timers while a reply takes its time (the first reply after a quiet line may
+// begin 1.5 s late), and the handler still reads top to bottom.
 #pragma once
 
 #include "serial_link.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A push button showing a glyph, which reports the press and release of any
-// mouse button. A release is reported exactly once per press, also when the
-// press is lost without one, so that nothing started by a press outlives it.
+// mouse button, and of a key held in its place. A release is reported exactly
+// once per press, also when the press is lost without one, so that nothing
+// started by a press outlives it.
 #include "bitmap_button.h"
 
 #include <QMouseEvent>
@@ -43,8 +44,28 @@ void bitmap_button::mouseReleaseEvent(QMouseEvent* event)
     emit mouse_up(button);
 }
 
+void bitmap_button::key_down()
+{
+    if (held_by_key_)
+        return;
+    held_by_key_ = true;
+    setDown(true);
+    emit mouse_down(Qt::NoButton);
+}
+
+void bitmap_button::key_up()
+{
+    if (!held_by_key_)
+        return;
+    held_by_key_ = false;
+    if (!held_)
+        setDown(false);
+    emit mouse_up(Qt::NoButton);
+}
+
 void bitmap_button::release_all()
 {
+    key_up();
     if (!held_)
         return;
     setDown(false);

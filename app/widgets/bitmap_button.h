@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A push button showing a glyph, which reports the press and release of any
-// mouse button. A release is reported exactly once per press, also when the
-// press is lost without one, so that nothing started by a press outlives it.
+// mouse button, and of a key held in its place (as Qt::NoButton). A release is
+// reported exactly once per press, also when the press is lost without one, so
+// that nothing started by a press outlives it.
 #pragma once
 
 #include <QPushButton>
@@ -11,6 +12,12 @@ class bitmap_button : public QPushButton {
 
 public:
     explicit bitmap_button(QWidget* parent = nullptr);
+
+    // A key held in place of a mouse button: pressed and released as one, and
+    // let go of as any press is (focus loss, deactivation, greying, hiding).
+    void key_down();
+    void key_up();
+    bool held_by_key() const { return held_by_key_; }
 
 signals:
     void mouse_down(Qt::MouseButton button);
@@ -29,4 +36,5 @@ private:
     void release_all();
 
     Qt::MouseButtons held_;
+    bool held_by_key_ = false;
 };

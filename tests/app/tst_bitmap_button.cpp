@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the glyph button: every mouse button reports its press and release,
-// the keyboard reports neither, and a press that is lost still reports its
-// release exactly once.
+// the keyboard by itself neither (a key holds it only through key_down, as the
+// window's drive keys do), and a press, by mouse or key, that is lost still
+// reports its release exactly once.
 #include "bitmap_button.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class tst_bitmap_button : public QObject {
     Q_OBJECT
@@ -117,13 +120,15 @@ void tst_bitmap_button::keyboard_reports_no_press()
 void tst_bitmap_button::lost_press_is_released_once_data()
 {
     QTest::addColumn<press_loss>("lose_press");
+    QTest::addColumn<bool>("by_key");
 
-    QTest::newRow("disabled") << press_loss([](bitmap_button* b, QPushButton*) { b->setEnabled(false); });
-    QTest::newRow("parent disabled")
-        << press_loss([](bitmap_button* b, QPushButton*) { b->parentWidget()->setEnabled(false); });
-    QTest::newRow("hidden") << press_loss([](bitmap_button* b, QPushButton*) { b->hide(); });
-    QTest::newRow("focus taken") << press_loss([](bitmap_button*, QPushButton* other) { other->setFocus(); });
-    QTest::newRow("modal box opens") << press_loss([](bitmap_button* b, QPushButton*) {
+    std::vector<std::pair<const char*, press_loss>> losses;
+    losses.emplace_back("disabled", press_loss([](bitmap_button* b, QPushButton*) { b->setEnabled(false); }));
+    losses.emplace_back("parent disabled",
+                        press_loss([](bitmap_button* b, QPushButton*) { b->parentWidget()->setEnabled(false); }));
+    losses.emplace_back("hidden", press_loss([](bitmap_button* b, QPushButton*) { b->hide(); }));
+    losses.emplace_back("focus taken", press_loss([](bitmap_button*, QPushButton* other) { other->setFocus(); }));
+    losses.emplace_back("modal box opens", press_loss([](bitmap_button* b, QPushButton*) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Box"), QStringLiteral("Text"),
                                     QMessageBox::Ok, b->window());
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -131,30 +136,48 @@ void tst_bitmap_button::lost_press_is_released_once_data()
         box->show();
         QVERIFY(QTest::qWaitForWindowActive(box));
         box->close();
-    });
-    QTest::newRow("window deactivated") << press_loss([](bitmap_button* b, QPushButton*) {
+    }));
+    losses.emplace_back("window deactivated", press_loss([](bitmap_button* b, QPushButton*) {
         auto* other_window = new QWidget(b->window(), Qt::Window);
         other_window->setAttribute(Qt::WA_DeleteOnClose);
         other_window->show();
         QApplication::setActiveWindow(other_window);
         QVERIFY(QTest::qWaitForWindowActive(other_window));
         other_window->close();
-    });
+    }));
+    for (const auto& [name, loss] : losses) {
+        QTest::addRow("%s, mouse", name) << loss << false;
+        QTest::addRow("%s, key", name) << loss << true;
+    }
 }
 
 void tst_bitmap_button::lost_press_is_released_once()
 {
     QFETCH(press_loss, lose_press);
+    QFETCH(bool, by_key);
 
-    QTest::mousePress(button_, Qt::LeftButton);
+    // A key holds the focused button, as the mouse's press focuses it.
+    if (by_key) {
+        button_->setFocus();
+        button_->key_down();
+    } else {
+        QTest::mousePress(button_, Qt::LeftButton);
+    }
     check_signals(1, 0);
+    QVERIFY(button_->isDown());
     lose_press(button_, other_);
     QCoreApplication::processEvents();
     check_signals(1, 1);
     QVERIFY(!button_->isDown());
 
+    QCOMPARE(ups_->at(0).at(0).value<Qt::MouseButton>(), by_key ? Qt::NoButton : Qt::LeftButton);
+    QVERIFY(!button_->held_by_key());
+
     // The release that finally comes reports nothing more.
-    QTest::mouseRelease(button_, Qt::LeftButton);
+    if (by_key)
+        button_->key_up();
+    else
+        QTest::mouseRelease(button_, Qt::LeftButton);
     check_signals(1, 1);
     QCOMPARE(clicks_->count(), 0);
 }

@@ -29,7 +29,7 @@ private slots:
     void refused_press_starts_nothing();
     void free_run_while_held_data();
     void free_run_while_held();
-    void keyboard_starts_no_run();
+    void return_and_enter_start_no_run();
     void live_readout_in_the_current_unit_data();
     void live_readout_in_the_current_unit();
     void new_press_after_a_release_keeps_driving();
@@ -201,7 +201,9 @@ void tst_drive_runs::free_run_while_held()
     QCOMPARE(state().direction.load(), forward ? +1 : -1);
 }
 
-void tst_drive_runs::keyboard_starts_no_run()
+// Space held on a drive button drives (tst_drive_keys); the keys that click
+// a default button do not.
+void tst_drive_runs::return_and_enter_start_no_run()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
@@ -209,7 +211,7 @@ void tst_drive_runs::keyboard_starts_no_run()
 
     for (bitmap_button* drive_button : {form.fwd, form.rev}) {
         drive_button->setFocus();
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(drive_button, key);
     }
 

@@ -8,6 +8,7 @@
 #include "memo.h"
 #include "unit_setting.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
@@ -506,6 +507,14 @@ void tst_mainform::every_control_has_an_accessible_name()
     QCOMPARE(form().fwd->accessibleName(), QStringLiteral("Forward"));
     QCOMPARE(form().stop->accessibleName(), QStringLiteral("Stop"));
     QCOMPARE(form().rev->accessibleName(), QStringLiteral("Reverse"));
+    // The three buttons that show "Update" each say which reading they update.
+    QStringList button_names;
+    for (QAbstractButton* button : form().findChildren<QAbstractButton*>())
+        button_names << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    QCOMPARE(button_names.removeDuplicates(), 0);
+    QCOMPARE(form().get_distance_front->accessibleName(), QStringLiteral("Update front distance"));
+    QCOMPARE(form().get_distance_back->accessibleName(), QStringLiteral("Update back distance"));
+    QCOMPARE(form().get_length->accessibleName(), QStringLiteral("Update travelled length"));
 }
 
 void tst_mainform::exit_closes_the_window()

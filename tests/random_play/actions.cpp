@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -25,6 +26,12 @@ namespace {
 const std::array limit_texts{"0", "0", "0", "0", "0", "0", "0", "0", "20", "35", "60", "150", "20", "35", "60",
                              "10", "200", "4", "80", "9", "201", "500", "-5", "abc", "", "x1F", "$"};
 const std::array mouse_buttons{"left", "right", "middle"};
+// The keys that drive and stop, and Tab, which moves the focus or ends a held key.
+const std::array driving_keys{"space", "space", "up", "up", "down", "escape", "tab"};
+// Where the focus goes: the drive buttons, controls whose keys are the
+// arrows, and controls whose keys are not.
+const std::array focus_targets{"fwd", "rev", "fwd", "rev", "speed", "limit", "motor", "front", "sonar", "length-update",
+                               "connect"};
 
 template <class Array>
 const char* pick(std::mt19937& rng, const Array& choices)
@@ -92,6 +99,56 @@ void focus_elsewhere(TForm1& form)
     QApplication::setActiveWindow(&form);
 }
 
+Qt::Key key_named(const std::string& name)
+{
+    if (name == "space")
+        return Qt::Key_Space;
+    if (name == "up")
+        return Qt::Key_Up;
+    if (name == "down")
+        return Qt::Key_Down;
+    if (name == "escape")
+        return Qt::Key_Escape;
+    return Qt::Key_Tab;
+}
+
+QWidget* focus_target(TForm1& form, const std::string& name)
+{
+    if (name == "fwd")
+        return form.fwd;
+    if (name == "rev")
+        return form.rev;
+    if (name == "speed")
+        return form.speed;
+    if (name == "limit")
+        return form.sonar_limit;
+    if (name == "motor")
+        return form.motor_port;
+    if (name == "front")
+        return form.front_port;
+    if (name == "sonar")
+        return form.update_sonar;
+    if (name == "length-update")
+        return form.get_length;
+    return form.button_con;
+}
+
+// The key goes where the keyboard's focus is, as the window system sends it.
+QWidget* key_receiver(TForm1& form)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == &form ? focus : &form;
+}
+
+// A held key's repeat: the desktop sends a release and a press, both marked as repeats.
+void repeat_key(QWidget* receiver, Qt::Key key)
+{
+    for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(receiver, &repeat);
+    }
+}
+
 void type_limit(TForm1& form, const std::string& text)
 {
     form.sonar_limit->setFocus();
@@ -110,7 +167,7 @@ play_step random_action(std::mt19937& rng)
     if (number(rng, 0, 59) == 0)
         return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
-    switch (number(rng, 0, 29)) {
+    switch (number(rng, 0, 36)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
     case 8: case 9: case 10: case 11: return {"release", drive};
     case 12: return {"release-outside", drive};
@@ -122,6 +179,10 @@ play_step random_action(std::mt19937& rng)
     case 21: case 22: case 23: return {"limit", pick(rng, limit_texts)};
     case 24: return {"speed", std::to_string(number(rng, 0, 10))};
     case 26: case 27: return {"press", drive};
+    case 30: case 31: case 32: return {"key-press", pick(rng, driving_keys)};
+    case 33: case 34: return {"key-release", pick(rng, driving_keys)};
+    case 35: return {"key-repeat", pick(rng, driving_keys)};
+    case 36: return {"focus", pick(rng, focus_targets)};
     case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});
         // COM2 leads to the brick, COM3 nowhere.
@@ -166,6 +227,19 @@ bool apply_action(window_fixture& fixture, const play_step& step)
         pick_entry(port_list(form, v.substr(0, slash)), std::stoi(v.substr(slash + 1)));
     } else if (step.name == "connect") {
         window_fixture::click(form.button_con);
+    } else if (step.name == "key-press") {
+        QWidget* receiver = key_receiver(form);
+        // Space only where it drives: on another button it clicks (Connect, Exit).
+        if (v != "space" || receiver == form.fwd || receiver == form.rev)
+            QTest::keyPress(receiver, key_named(v));
+    } else if (step.name == "key-release") {
+        QTest::keyRelease(key_receiver(form), key_named(v));
+    } else if (step.name == "key-repeat") {
+        repeat_key(key_receiver(form), key_named(v));
+    } else if (step.name == "focus") {
+        QWidget* target = focus_target(form, v);
+        if (target->isEnabled())
+            target->setFocus(Qt::OtherFocusReason);
     } else if (step.name == "exit") {
         window_fixture::click(form.Button1);
     } else if (step.name == "close") {

@@ -3,8 +3,8 @@
 // widgets as a person would: the drive buttons pressed and released with any
 // mouse button (also outside the button, or lost to another window), Stop,
 // the Update buttons, Reset, the three check boxes, the limit typed, the
-// speed, the four port lists, Connect or Disconnect, and Exit or the
-// window's close.
+// speed, the four port lists, Connect or Disconnect, Exit or the window's
+// close; the drive keys pressed, held, repeated and released, and the focus moved.
 #pragma once
 
 #include "play_steps.h"

@@ -12,6 +12,7 @@
 #include "unit_setting.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -119,10 +120,28 @@ bool connected(TForm1& form)
     return form.button_con->text() == QLatin1String("Disconnect");
 }
 
+// What holds a drive button down: "fwd/left" a mouse button, "fwd/key" a key.
+constexpr unsigned key_bit = 8u;
+
 unsigned mouse_bit(const std::string& value)
 {
     const std::string button = value.substr(value.find('/') + 1);
-    return button == "right" ? 2u : button == "middle" ? 4u : 1u;
+    return button == "key" ? key_bit : button == "right" ? 2u : button == "middle" ? 4u : 1u;
+}
+
+// The drive button a key press holds with the focus where it is, "" for none:
+// Space on a drive button, Up and Down but in the slider, a list or a text box.
+std::string driven_by_key(TForm1& form, const std::string& key)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (key == "space")
+        return focus == form.fwd ? "fwd" : focus == form.rev ? "rev" : "";
+    if (key != "up" && key != "down")
+        return "";
+    // The limit box and the readouts are text boxes.
+    const bool arrows_taken =
+        focus == form.speed || qobject_cast<const QComboBox*>(focus) || qobject_cast<const memo*>(focus);
+    return arrows_taken ? "" : key == "up" ? "fwd" : "rev";
 }
 
 int count_entries(const char* folder)
@@ -275,6 +294,40 @@ bool safety_rules::left_over(const telegram_seen& seen) const
     return connecting_started_ && seen.at < *connecting_started_ + in_flight && seen.bytes != battery_query;
 }
 
+void safety_rules::end_key_hold(clock::time_point at)
+{
+    held_key_.clear();
+    held_fwd_ &= ~key_bit;
+    held_rev_ &= ~key_bit;
+    if (!held_fwd_ && !held_rev_)
+        end_free_intent(at);
+}
+
+// A key while another holds a drive button only ends that hold (Escape stops
+// too); Escape is Stop; a drive key holds its button as a mouse button does.
+// A repeat changes nothing.
+void safety_rules::key_press(const std::string& key, clock::time_point at)
+{
+    TForm1& form = fixture_.form();
+    // Random play presses Space only on a drive button.
+    if (key == "space" && driven_by_key(form, key).empty())
+        return;
+    const bool holding = !held_key_.empty();
+    if (holding)
+        end_key_hold(at);
+    if (key == "escape")
+        end_sonar_intent(at, intent_grace);
+    if (holding)
+        return;
+    const std::string drive = driven_by_key(form, key);
+    if (drive.empty())
+        return;
+    const bool was_held = ((drive == "fwd" ? held_fwd_ : held_rev_) & key_bit) != 0;
+    press(drive + "/key", at);
+    if (!was_held && ((drive == "fwd" ? held_fwd_ : held_rev_) & key_bit))
+        held_key_ = key;
+}
+
 void safety_rules::before(const play_step& step)
 {
     look_at_new_telegrams();
@@ -296,6 +349,11 @@ void safety_rules::before(const play_step& step)
         end_free_intent(now);
     } else if (n == "stop") {
         end_sonar_intent(now, intent_grace);
+    } else if (n == "key-press") {
+        key_press(step.value, now);
+    } else if (n == "key-release") {
+        if (step.value == held_key_)
+            end_key_hold(now);
     } else if (n == "connect") {
         if (connected(form)) {
             end_every_intent(now, intent_grace);
@@ -332,6 +390,8 @@ void safety_rules::after(const play_step& step)
         held_fwd_ = 0;
     if (!form.rev->isDown())
         held_rev_ = 0;
+    if (!((held_fwd_ | held_rev_) & key_bit))
+        held_key_.clear();
     if (!held_fwd_ && !held_rev_ && free_intent_ >= 0)
         end_free_intent(step_start_);
     if (!connected(form)) {

@@ -3,7 +3,7 @@
 // world (the motor's power as the brick was told it, the telegrams it got)
 // rather than from the window:
 //  a. The motor turns only while the operator's intent holds (a drive button
-//     held, or a sonar-limited run not yet ended); within a second after the
+//     held by a mouse button or a key, or a sonar-limited run not yet ended); within a second after the
 //     intent ends its power is 0; while the line is down, it is 0 by the end
 //     of the next connect that finds a brick.
 //  b. A run never starts the motor after it was ended, nor a sonar-limited run
@@ -80,6 +80,8 @@ private:
     void end_sonar_intent(clock::time_point at, clock::duration grace);
     void end_every_intent(clock::time_point at, clock::duration grace);
     void press(const std::string& value, clock::time_point at);
+    void key_press(const std::string& key, clock::time_point at);
+    void end_key_hold(clock::time_point at);
     void look_at_new_telegrams();
     bool left_over(const telegram_seen& seen) const;
     void check_motor(clock::time_point now);
@@ -113,6 +115,8 @@ private:
     std::set<std::string> spoiling_faults_on_;
     unsigned held_fwd_ = 0;
     unsigned held_rev_ = 0;
+    // The key that holds a drive button down ("space", "up", "down"), "" for none.
+    std::string held_key_;
     // From a hang-up to the end of the next connect that finds a brick.
     std::vector<span> line_down_;
 

@@ -30,6 +30,19 @@ void tst_found_sequences::plays_without_a_violation_data()
     QTest::newRow("a busy sensor comes free during a sonar-limited run's first reading")
         << "busy-forever=1 connect wait=181 limit=60 release=fwd/right release=fwd/left press=fwd/right update=front "
            "busy-forever=0 press=fwd/middle";
+    // Down sent to the greyed COM list while the focus stayed on Reset: the
+    // drive keys took the focus for the key's receiver and drove in reverse.
+    QTest::newRow("a key sent to a control without the focus drives nothing")
+        << "connect update=length wait=294 reset release=fwd/left list=com/2";
+    // Driving by keys alone: Up on a check box, Down with a second key, Space
+    // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
+    // what the shrinker left of a planted fault, a key release that did not
+    // end its hold.
+    QTest::newRow("keys alone drive forward, reverse and stop")
+        << "connect focus=sonar key-press=up wait=300 key-repeat=up key-release=up wait=1800 key-press=down wait=300 "
+           "key-press=tab key-release=tab key-repeat=down key-release=down wait=1800 focus=rev key-press=space wait=300 "
+           "key-release=space wait=1800 limit=60 focus=sonar key-press=up key-release=up wait=300 key-press=escape "
+           "key-release=escape wait=1800";
 }
 
 void tst_found_sequences::plays_without_a_violation()

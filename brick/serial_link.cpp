@@ -122,10 +122,11 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
         return 0;
     lost_ = false;
     ++opens_;
-    last_traffic_ = {};
-    waking_ = false;
+    wake_.reset();
+    // No reply given up on another connection can come on this one.
     awaited_.clear();
     given_up_ = 0;
+    given_up_until_ = {};
 
     // Only these three are ever set; the rest of the record keeps its zeros:
     // one stop bit, no flow control.
@@ -151,7 +152,7 @@ int serial_link::write(const unsigned char* bytes, int count)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
     std::uint32_t written = 0;
-    note_telegram_out();
+    wake_.note_telegram_out(serial_port::now());
     ++telegrams_written_;
     if (wants_reply(transmit_area, count))
         awaited_.push_back({telegrams_written_, transmit_area[3]});
@@ -178,8 +179,7 @@ unsigned char* serial_link::read(int count)
     const std::uint32_t total = total_ms(asked);
     std::uint32_t received = 0;
     const auto status =
-        serial_port::read_bytes(handle, {total, timeouts.read_interval, total}, transmit_area, asked, &received);
-    note_reply_in(received);
+        read_port({total, timeouts.read_interval, total}, transmit_area, asked, &received);
     take_reply(status, received);
     return reply_buffer;
 }
@@ -210,10 +210,9 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     }
 
     std::uint32_t received = 0;
-    const bool was_waking = waking_;
+    const bool was_waking = wake_.waking();
     const auto began = serial_port::now();
     const auto status = read_frame(asked, start, &received);
-    note_reply_in(received);
     // A click's budget is for an awake line: the wait for a waking line is not its own.
     if (was_waking)
         excuse_wait_on_this_thread(serial_port::now() - began);
@@ -252,7 +251,7 @@ io_status serial_link::read_frame(std::uint32_t count, const reply_frame_start* 
     const auto start = serial_port::now();
     // A click's budget cuts the wait for an awake line's reply, never a waking line's.
     const std::uint32_t start_bound =
-        waking_ ? reply_start_bound_ms() : std::min(reply_start_bound_ms(), start_bound_on_this_thread());
+        wake_.waking() ? reply_start_bound_ms() : std::min(reply_start_bound_ms(), start_bound_on_this_thread());
     // A waking line's late start does not eat into the time the reply's bytes get.
     const auto awake_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
     const std::uint32_t bytes_total = total_ms(count);
@@ -271,7 +270,7 @@ io_status serial_link::read_frame(std::uint32_t count, const reply_frame_start* 
     // The gap since the last length byte has barely begun; the total goes on.
     const std::uint32_t left = total == 0 ? 0 : total - static_cast<std::uint32_t>(spent);
     std::uint32_t more = 0;
-    status = serial_port::read_bytes(handle, {timeouts.read_interval, timeouts.read_interval, left},
+    status = read_port({timeouts.read_interval, timeouts.read_interval, left},
                                      transmit_area + *received, end - *received, &more);
     *received += more;
     return status;
@@ -293,7 +292,7 @@ io_status serial_link::find_frame_start(const reply_frame_start& start, std::uin
             left_ms = std::min(left_ms, static_cast<std::uint32_t>(wait_slice.count()));
         unsigned char byte = 0;
         std::uint32_t got = 0;
-        const auto status = serial_port::read_bytes(handle, {left_ms, 0, left_ms}, &byte, 1, &got);
+        const auto status = read_port({left_ms, 0, left_ms}, &byte, 1, &got);
         if (status != io_status::ok)
             return status;
         // A slice that ended empty: the wait goes on until the bound.
@@ -365,7 +364,7 @@ void serial_link::drain_given_up_replies()
     // A reply wanted by a telegram whose read never came is given up on too.
     for (; !awaited_.empty(); awaited_.pop_front())
         note_reply_given_up();
-    const bool was_waking = waking_;
+    const bool was_waking = wake_.waking();
     const auto began = serial_port::now();
     while (given_up_ > 0 && !silenced_on_this_thread() && !asked_to_stop_waiting()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(given_up_until_ - serial_port::now());
@@ -374,7 +373,6 @@ void serial_link::drain_given_up_replies()
         std::uint32_t received = 0;
         const auto status = read_first_bytes({static_cast<std::uint32_t>(left.count()), timeouts.read_interval, 0},
                                              transmit_area, length_prefix_size, &received);
-        note_reply_in(received);
         if (status == io_status::lost)
             lost_ = true;
         if (status != io_status::ok || received < length_prefix_size)
@@ -382,8 +380,8 @@ void serial_link::drain_given_up_replies()
         const std::uint32_t size = std::min<std::uint32_t>(announced_frame_size(transmit_area), largest_read);
         std::uint32_t more = 0;
         if (size > received)
-            serial_port::read_bytes(handle, {timeouts.read_interval, timeouts.read_interval, total_ms(size)},
-                                    transmit_area + received, size - received, &more);
+            read_port({timeouts.read_interval, timeouts.read_interval, total_ms(size)}, transmit_area + received,
+                      size - received, &more);
         --given_up_;
     }
     if (!silenced_on_this_thread() && !asked_to_stop_waiting())
@@ -435,7 +433,7 @@ io_status serial_link::read_first_bytes(const serial_port::read_limits& limits, 
 {
     const std::uint32_t slice = static_cast<std::uint32_t>(wait_slice.count());
     if (!innermost_stop_waiting || limits.first_byte_ms <= slice || count == 0)
-        return serial_port::read_bytes(handle, limits, data, count, received);
+        return read_port(limits, data, count, received);
     *received = 0;
     const auto start = serial_port::now();
     for (;;) {
@@ -443,7 +441,7 @@ io_status serial_link::read_first_bytes(const serial_port::read_limits& limits, 
         if (asked_to_stop_waiting() || spent >= limits.first_byte_ms)
             return io_status::ok;
         const std::uint32_t wait = std::min(slice, limits.first_byte_ms - spent);
-        const auto status = serial_port::read_bytes(handle, {wait, 0, wait}, data, 1, received);
+        const auto status = read_port({wait, 0, wait}, data, 1, received);
         if (status != io_status::ok)
             return status;
         if (*received == 1)
@@ -457,7 +455,7 @@ io_status serial_link::read_first_bytes(const serial_port::read_limits& limits, 
         limits.total_ms == 0 ? 0 : (limits.total_ms > spent ? limits.total_ms - spent : 1);
     const std::uint32_t gap = limits.gap_ms != 0 ? limits.gap_ms : std::max<std::uint32_t>(total_left, 1);
     std::uint32_t more = 0;
-    const auto status = serial_port::read_bytes(handle, {gap, limits.gap_ms, total_left}, data + 1, count - 1, &more);
+    const auto status = read_port({gap, limits.gap_ms, total_left}, data + 1, count - 1, &more);
     *received += more;
     return status;
 }
@@ -467,38 +465,17 @@ bool serial_link::usable() const
     return is_open() && !lost_;
 }
 
-void serial_link::note_telegram_out()
+io_status serial_link::read_port(const serial_port::read_limits& limits, unsigned char* data, std::uint32_t count,
+                                 std::uint32_t* received)
 {
-    // Afresh after every quiet second: a telegram that wanted no reply marks
-    // the line waking too, and no reply came to clear that mark since.
-    const auto now = serial_port::now();
-    if (now - last_traffic_ >= quiet_line) {
-        waking_ = true;
-        woken_at_ = now;
-    }
-    last_traffic_ = now;
+    const auto status = serial_port::read_bytes(handle, limits, data, count, received);
+    wake_.note_reply_in(serial_port::now(), *received);
+    return status;
 }
 
-void serial_link::note_reply_in(std::uint32_t received)
-{
-    if (received == 0)
-        return;
-    last_traffic_ = serial_port::now();
-    waking_ = false;
-}
-
-// A telegram sent while the line wakes (a query right behind a command that
-// woke it) waits for the same wake: its reply's start is bounded from the
-// waking telegram, and never below the bound of an awake line.
 std::uint32_t serial_link::reply_start_bound_ms() const
 {
-    using std::chrono::milliseconds;
-    auto bound = milliseconds(reply_start_timeout);
-    if (waking_) {
-        const auto left = std::chrono::duration_cast<milliseconds>(woken_at_ + waking_reply_start_timeout - serial_port::now());
-        bound = std::max(bound, left);
-    }
-    return static_cast<std::uint32_t>(bound.count());
+    return static_cast<std::uint32_t>(wake_.start_bound(serial_port::now()).count());
 }
 
 std::uint32_t serial_link::total_ms(std::uint32_t count) const

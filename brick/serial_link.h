@@ -4,6 +4,7 @@
 // beyond the length at the start of every reply.
 #pragma once
 
+#include "line_wake.h"
 #include "reply.h"
 #include "reply_buffer.h"
 #include "serial_port.h"
@@ -20,13 +21,10 @@ public:
     // A reply that has not begun within this counts as missing. An awake line
     // answers within tens of milliseconds, also a wireless serial link, so
     // waiting longer only keeps the caller (a run nearing its limit) waiting.
-    static constexpr std::chrono::milliseconds reply_start_timeout{500};
-    // A line that carried nothing this long may have gone to sleep: a wireless
-    // link in power saving, a brick that dozes.
-    static constexpr std::chrono::milliseconds quiet_line{1000};
-    // The first reply after a quiet line may begin this long after the
-    // telegram that woke it; later replies get reply_start_timeout again.
-    static constexpr std::chrono::milliseconds waking_reply_start_timeout{1500};
+    // After a quiet line the first reply may begin later (line_wake).
+    static constexpr std::chrono::milliseconds reply_start_timeout = line_wake::reply_start_timeout;
+    static constexpr std::chrono::milliseconds quiet_line = line_wake::quiet_line;
+    static constexpr std::chrono::milliseconds waking_reply_start_timeout = line_wake::waking_reply_start_timeout;
 
     serial_port::handle_type handle = 0;
     unsigned char transmit_area[64] = {};
@@ -168,9 +166,9 @@ private:
     template <class F>
     void for_each_scope_here(F f) const;
     bool silenced_on_this_thread() const;
-    // What the line carried: a telegram out, or bytes of a reply in.
-    void note_telegram_out();
-    void note_reply_in(std::uint32_t received);
+    // A read on the port; what it took counts as traffic on the line.
+    serial_port::io_status read_port(const serial_port::read_limits& limits, unsigned char* data,
+                                     std::uint32_t count, std::uint32_t* received);
     std::uint32_t reply_start_bound_ms() const;
     // How long this thread's scopes on this link still wait for a reply to begin.
     std::uint32_t start_bound_on_this_thread() const;
@@ -206,10 +204,6 @@ private:
     int given_up_ = 0;
     std::chrono::steady_clock::time_point given_up_until_{};
     std::atomic<std::uint64_t> opens_{0};
-    // When the line last carried anything; the distant past at open, so the
-    // first exchange counts as after a quiet line.
-    std::chrono::steady_clock::time_point last_traffic_{};
-    // Until a reply comes in: when the telegram that woke a quiet line went out.
-    std::chrono::steady_clock::time_point woken_at_{};
-    bool waking_ = false;
+    // When the line is awake, by what it carried since the open.
+    line_wake wake_;
 };

@@ -2,13 +2,15 @@
 // Fuzz target: the link's reply reader and every device decoder, against a
 // brick whose every byte, chunk and delay comes from the input (scripted_port).
 // The input also picks the device operations and their order. After each one:
-// no read took more than its count, no reply read waited past the link's
-// bounds, busy polling kept its bound, and every decoded value came from a
+// no read took more than its count, no reply read or drain waited past the
+// line's own bounds (awake or waking, by line_wake), busy polling kept its
+// bound on an awake line, and every decoded value came from a
 // reply that arrived whole in that exchange (else it is 0 or left as it was).
 #include "brick.h"
 #include "drive_motor.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "line_wake.h"
 #include "reply_buffer.h"
 #include "scripted_port.h"
 #include "serial_link.h"
@@ -27,20 +29,15 @@ using scripted_port::exchange;
 using std::chrono::milliseconds;
 
 // The link as the window opens it: 200 ms between bytes, 200 ms a byte and
-// 200 ms more in all; a reply must begin within half a second, or within 1.5 s
-// while the line wakes (after a quiet second or an open, until a reply byte came).
+// 200 ms more in all. A reply must begin within the start bound of the line
+// model (line_wake) the scripted port feeds with its clock and traffic: half
+// a second on an awake line, up to 1.5 s from the telegram that woke a
+// quiet one. Busy polling counts only the time on an awake line.
 constexpr int timeout_ms = 200;
-constexpr milliseconds reply_start{500};
-constexpr milliseconds busy_polling_bound{1000};
+constexpr milliseconds reply_start{line_wake::reply_start_timeout};
+constexpr milliseconds busy_polling_bound{line_wake::reply_start_timeout};
 // The most one read takes: reply_buffer keeps a byte for the zero behind a reply.
 constexpr int largest_read = reply_buffer_size - 1;
-// Any reply may be the first after a quiet line, which may begin as late as
-// a waking line allows; when the line is awake and when it wakes (the first
-// telegram after a quiet second or an open) is the link's own tests' business
-// (waking_line_test), on a real line's clock.
-constexpr milliseconds missing_reply_bound{serial_link::waking_reply_start_timeout};
-// A waking line's longer start does not eat into the bytes' time.
-constexpr milliseconds wake = missing_reply_bound - reply_start;
 
 constexpr std::uint8_t cmd_battery = 0x0B;
 constexpr std::uint8_t cmd_output_state = 0x06;
@@ -120,6 +117,7 @@ private:
 
     // The generic rules for every exchange since mark.
     void check_exchanges(std::size_t mark) const;
+    void check_drain(std::size_t index) const;
     void check_polls(std::size_t mark) const;
     const exchange* last_with(std::size_t mark, std::uint8_t command) const;
     // reply_buffer holds what the last read of x got, or "error" when it failed.
@@ -134,50 +132,91 @@ private:
     int depth_ = 0;
 };
 
+long long ms(scripted_port::clock::duration d)
+{
+    return static_cast<long long>(std::chrono::duration_cast<milliseconds>(d).count());
+}
+
 void player::check_exchanges(std::size_t mark) const
 {
     const auto& all = scripted_port::exchanges();
-    for (std::size_t i = mark; i < all.size(); ++i) {
+    // A drain comes before the next telegram: the step before left it to this one.
+    for (std::size_t i = mark > 0 ? mark - 1 : 0; i < all.size(); ++i) {
         const exchange* x = &all[i];
-        if (!x->wants_reply())
+        if (x->drained)
+            check_drain(i);
+        if (!x->wants_reply() || i < mark)
             continue;
         const int count = reply_count(*x);
         FUZZ_CHECK(count > 0, "a telegram with command %02X wants a reply", command_of(*x));
         FUZZ_CHECK(x->delivered.size() <= static_cast<std::size_t>(count), "a reply read took %zu bytes of %d",
                    x->delivered.size(), count);
-        const auto waited = x->last_read - x->sent;
-        FUZZ_CHECK(waited <= read_bound(count) + wake, "a reply read of %d bytes waited %lld ms", count,
-                   static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
+        if (!x->read)
+            continue;
+        // A waking line's longer start does not eat into the bytes' time.
+        const auto waited = x->last_read - x->read_start;
+        FUZZ_CHECK(waited <= read_bound(count) + (x->start_bound - reply_start),
+                   "a reply read of %d bytes waited %lld ms, its start bound %lld ms", count, ms(waited),
+                   ms(x->start_bound));
         if (x->delivered.empty() && !x->broken)
-            FUZZ_CHECK(waited <= missing_reply_bound, "a missing reply was waited for %lld ms",
-                       static_cast<long long>(std::chrono::duration_cast<milliseconds>(waited).count()));
+            FUZZ_CHECK(waited == x->start_bound, "a missing reply was waited for %lld ms on %s line, its bound %lld ms",
+                       ms(waited), x->waking_at_read ? "a waking" : "an awake", ms(x->start_bound));
     }
 }
 
+// A drain reads the replies given up on while one may still begin: each
+// until its start bound from when it was given up, which is at the end of
+// its empty read, or (never read) when it went out or the drain began.
+void player::check_drain(std::size_t index) const
+{
+    const auto& all = scripted_port::exchanges();
+    const exchange& d = all[index];
+    auto until = d.drain_start;
+    for (std::size_t i = 0; i <= index; ++i) {
+        const exchange& y = all[i];
+        if (!y.wants_reply() || y.connection != d.connection || !y.delivered.empty())
+            continue;
+        if (y.read)
+            until = std::max(until, y.last_read + y.bound_after_read);
+        else
+            until = std::max({until, y.sent + y.bound_at_sent, d.drain_start + d.drain_start_bound});
+    }
+    FUZZ_CHECK(d.drain_idle_end <= until, "a drain waited %lld ms past the last given-up reply's bound",
+               ms(d.drain_idle_end - until));
+}
+
 // Status polls in a row: every one but the last answered busy, whole, and
-// each was sent within the polling bound of the first. A bus read follows
-// only a whole status that was not busy.
+// each was sent while the polling, counted on an awake line only, kept its
+// bound. A bus read follows only a whole status that was not busy.
 void player::check_polls(std::size_t mark) const
 {
     const auto& all = scripted_port::exchanges();
     const exchange* first = nullptr;
+    scripted_port::clock::duration waking{};
     for (std::size_t i = mark; i < all.size(); ++i) {
         const exchange& x = all[i];
         if (command_of(x) != cmd_ls_status) {
             first = nullptr;
             continue;
         }
-        if (!first)
+        if (!first) {
             first = &x;
-        FUZZ_CHECK(x.sent - first->sent < busy_polling_bound, "a status poll %lld ms into the polling",
-                   static_cast<long long>(std::chrono::duration_cast<milliseconds>(x.sent - first->sent).count()));
+            waking = {};
+        }
+        if (x.read && x.waking_at_read)
+            waking += x.last_read - x.read_start;
         if (i + 1 == all.size())
             continue;
         const std::uint8_t next = command_of(all[i + 1]);
-        if (next == cmd_ls_status)
+        if (next == cmd_ls_status) {
             FUZZ_CHECK(whole(x, 6) && busy_code(x.delivered[4]), "polling went on after a reply that was not busy");
+            const auto awake = x.last_read - first->sent - waking;
+            FUZZ_CHECK(awake < busy_polling_bound, "polling went on after %lld ms on an awake line", ms(awake));
+        }
         if (next == cmd_ls_read)
             FUZZ_CHECK(whole(x, 6) && !busy_code(x.delivered[4]), "a bus read after a status that did not allow it");
+        if (x.drained && x.waking_at_drain)
+            waking += x.drain_end - x.drain_start;
     }
 }
 
@@ -370,7 +409,9 @@ void player::raw_read()
     const auto start = scripted_port::now();
     const bool usable = link_.usable();
     std::lock_guard guard(link_.lock());
+    scripted_port::read_plainly(true);
     link_.read(count);
+    scripted_port::read_plainly(false);
     const bytes& log = scripted_port::delivered();
     const bytes got(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
     const int asked = std::clamp(count, 0, largest_read);

@@ -7,6 +7,7 @@
 #include "scripted_port.h"
 
 #include "fuzz_check.h"
+#include "line_wake.h"
 #include "port_clock.h"
 #include "read_deadline.h"
 #include "serial_link.h"
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,13 @@ struct line_state {
     // The telegram whose reply the reads take now.
     std::size_t replying = 0;
     bytes delivered;
+    // When the line is awake, by what this line carried.
+    line_wake wake;
+    std::size_t opens = 0;
+    // The reads since a read with no total bound drain given-up replies,
+    // until the next telegram or the input is dropped.
+    bool draining = false;
+    bool plain = false;
 };
 
 // The one line of the run under way.
@@ -81,6 +90,16 @@ write_event answer_from_input()
     return write_event::answered;
 }
 
+scripted_port::exchange sent_now(bytes telegram)
+{
+    scripted_port::exchange x;
+    x.telegram = std::move(telegram);
+    x.sent = x.last_read = line.t;
+    x.bound_at_sent = line.wake.start_bound(line.t);
+    x.connection = line.opens;
+    return x;
+}
+
 bool gone_by(clock::time_point when)
 {
     return line.hang_up_at && *line.hang_up_at <= when;
@@ -94,11 +113,11 @@ void check_framed(const unsigned char* data, std::uint32_t count)
     FUZZ_CHECK(data[2] == 0x00 || data[2] == 0x80, "kind byte %02X", data[2]);
 }
 
-void take_arrived(unsigned char* data, std::uint32_t count, std::uint32_t& got, scripted_port::exchange& x)
+void take_arrived(unsigned char* data, std::uint32_t count, std::uint32_t& got, bytes& kept)
 {
     while (got < count && !line.pending.empty() && line.pending.front().at <= line.t) {
         data[got++] = line.pending.front().byte;
-        x.delivered.push_back(line.pending.front().byte);
+        kept.push_back(line.pending.front().byte);
         line.delivered.push_back(line.pending.front().byte);
         line.pending.pop_front();
     }
@@ -115,7 +134,7 @@ void start(fuzz_input& input, const serial_link& link)
     line.link = &link;
     line.t = clock::time_point(std::chrono::hours(1));
     // Reads before any telegram wanted a reply are kept here.
-    line.exchanges.push_back({{}, line.t, {}, line.t});
+    line.exchanges.push_back(sent_now({}));
 }
 
 void finish()
@@ -146,6 +165,11 @@ bool hung_up()
 void refuse_next_open()
 {
     line.refuse_open = true;
+}
+
+void read_plainly(bool plain)
+{
+    line.plain = plain;
 }
 
 } // namespace scripted_port
@@ -186,6 +210,9 @@ handle_type open_device(const std::string& port_name, open_failure* failure)
     line.pending.clear();
     line.hang_up_at.reset();
     line.open = true;
+    line.wake.reset();
+    line.draining = false;
+    ++line.opens;
     return the_handle;
 }
 
@@ -205,9 +232,11 @@ io_status write_bytes(handle_type h, const unsigned char* data, std::uint32_t co
     FUZZ_CHECK(data == line.link->transmit_area, "write from outside the transmit area");
     check_framed(data, count);
     *written = 0;
+    line.draining = false;
+    line.wake.note_telegram_out(line.t);
     if (gone_by(line.t))
         return io_status::lost;
-    line.exchanges.push_back({bytes(data, data + count), line.t, {}, line.t});
+    line.exchanges.push_back(sent_now(bytes(data, data + count)));
     if (line.exchanges.back().wants_reply())
         line.replying = line.exchanges.size() - 1;
     switch (answer_from_input()) {
@@ -228,6 +257,22 @@ io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* da
                static_cast<long>(data - area));
     scripted_port::exchange& x = line.exchanges[line.replying];
     const auto start = line.t;
+    if (limits.total_ms == 0 && !line.draining) {
+        line.draining = true;
+        x.drained = true;
+        x.drain_start = line.t;
+        x.waking_at_drain = line.wake.waking();
+        x.drain_start_bound = line.wake.start_bound(line.t);
+        x.drain_idle_end = line.t;
+    }
+    const bool reply_read = !line.draining && !line.plain;
+    if (reply_read && !x.read) {
+        x.read = true;
+        x.read_start = line.t;
+        x.waking_at_read = line.wake.waking();
+        x.start_bound = line.wake.start_bound(line.t);
+    }
+    bytes kept_apart;
     auto last_byte = start;
     std::uint32_t got = 0;
     io_status status = io_status::ok;
@@ -249,11 +294,21 @@ io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* da
             status = io_status::lost;
             break;
         }
-        take_arrived(data, count, got, x);
+        take_arrived(data, count, got, reply_read ? x.delivered : kept_apart);
         last_byte = line.t;
     }
     *received = got;
+    line.wake.note_reply_in(line.t, got);
+    if (!reply_read) {
+        if (!line.draining)
+            return status;
+        x.drain_end = line.t;
+        if (limits.total_ms == 0 && got == 0)
+            x.drain_idle_end = line.t;
+        return status;
+    }
     x.last_read = line.t;
+    x.bound_after_read = line.wake.start_bound(line.t);
     if (status != io_status::ok)
         x.broken = true;
     return status;
@@ -266,6 +321,7 @@ bool line_present(handle_type)
 
 void discard_input(handle_type)
 {
+    line.draining = false;
     while (!line.pending.empty() && line.pending.front().at <= line.t)
         line.pending.pop_front();
 }

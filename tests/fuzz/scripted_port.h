@@ -20,13 +20,29 @@ using clock = std::chrono::steady_clock;
 using bytes = std::vector<std::uint8_t>;
 
 // One telegram the link sent and what the reads after it got, up to the next
-// telegram that wants a reply.
+// telegram that wants a reply. A read with no total bound begins a drain: the
+// link reading replies it gave up on, before its next telegram; a drain's
+// reads are kept apart from the reply's. Start bounds are the line model's
+// (line_wake), fed with this line's clock and traffic.
 struct exchange {
     bytes telegram;
     clock::time_point sent;
-    bytes delivered;              // every byte a read took for this telegram
-    clock::time_point last_read;  // when the last read for it ended (sent when none)
-    bool broken = false;          // a read for it ended failed or lost
+    bytes delivered;              // every byte a reply read took for this telegram (no plain read's)
+    clock::time_point last_read;  // when the last reply read for it ended (sent when none)
+    bool broken = false;          // a reply read for it ended failed or lost
+    std::chrono::milliseconds bound_at_sent{};  // a reply's start bound as it went out
+    bool read = false;                          // a reply read for it was made
+    clock::time_point read_start;               // when the first began
+    bool waking_at_read = false;                // the line was waking then
+    std::chrono::milliseconds start_bound{};    // a reply's start bound then
+    std::chrono::milliseconds bound_after_read{};  // the bound when the last reply read ended
+    bool drained = false;                       // a drain followed
+    clock::time_point drain_start;
+    clock::time_point drain_end;
+    bool waking_at_drain = false;
+    clock::time_point drain_idle_end;           // when the last wait for a frame to begin that got nothing ended
+    std::chrono::milliseconds drain_start_bound{};  // a reply's start bound as the drain began
+    std::size_t connection = 0;                 // the opens before it
     bool wants_reply() const { return telegram.size() > 2 && telegram[2] == 0x00; }
 };
 
@@ -44,5 +60,8 @@ const bytes& delivered();
 bool hung_up();
 // The next open of the device fails.
 void refuse_next_open();
+// While true, reads are a plain read of the link's, no telegram's reply:
+// they count as traffic on the line and nothing more.
+void read_plainly(bool plain);
 
 } // namespace scripted_port

@@ -13,13 +13,13 @@
 #include "bitmap_button.h"
 #include "link_presets.h"
 #include "memo.h"
+#include "message_loop.h"
 #include "run_steps.h"
 #include "sim_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -47,14 +47,6 @@ constexpr int free_run_rounds = 3;
 constexpr int releases = 200;
 constexpr int wait_limit_ms = 3000;
 constexpr int stop_limit_cm = 30;
-
-// Runs the message loop for ms, sleeping in it as the application does.
-void run_message_loop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // How late each shot of a 10 ms timer on the UI thread fires, in ms, over duration_ms.
 std::vector<double> timer_lateness(int duration_ms)

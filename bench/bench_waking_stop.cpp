@@ -9,12 +9,11 @@
 
 #include "bitmap_button.h"
 #include "link_presets.h"
+#include "message_loop.h"
 #include "run_steps.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -33,13 +32,6 @@ constexpr int quiet_ms = 1300;
 constexpr int held_ms = 100;
 constexpr int wait_limit_ms = 5000;
 constexpr double goal_ms = 1000;
-
-void run_message_loop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 enum class ending { release, close };
 

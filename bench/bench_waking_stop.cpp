@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark: the stop promise over each link preset of the simulated brick,
 // through the real window (offscreen). Every sample is a waking first pass:
 // the line left quiet past a second, Forward pressed, and 100 ms later the

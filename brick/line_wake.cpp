@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When a serial line is awake and when it wakes, and the reply start bound that follows.
 #include "line_wake.h"
 

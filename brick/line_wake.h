@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When a serial line is awake and when it wakes: a line that carried nothing
 // for a quiet second may have gone to sleep (a wireless link in power saving,
 // a brick that dozes), and the first reply after it may begin late. The link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops the operator's input while a click's exchanges run; see the header.
 #include "click_input_guard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // While a click's exchanges run, the operator's presses, clicks and keys are
 // dropped, never kept for later: kept, they would reach the controls as the
 // click leaves them (a click on the greyed Forward during Connect would start

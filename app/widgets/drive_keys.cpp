@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving from the keyboard: the drive keys, held as a mouse button is, and
 // Escape for Stop.
 #include "drive_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving from the keyboard, with the same promise as the mouse. Space held
 // on the focused Forward or Reverse button, or Up or Down held anywhere in the
 // window but in a control that uses those keys itself (a slider, a list, a

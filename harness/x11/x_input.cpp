@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's mouse and keys through the X server's test extension.
 #include "x_input.h"
 

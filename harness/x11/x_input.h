@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's mouse and keys as the X server's own input (XTest): the
 // events reach the window through the window system and Qt's event queue, in
 // the order and with the timing a person's would, unlike events handed

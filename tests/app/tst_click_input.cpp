@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the operator's input while a click's exchanges run, made through
 // the window system (X events on a display of the test's own) against a slow
 // simulated brick: presses and clicks made meanwhile are dropped, never played

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of driving by keys alone, made through the window system (X key events
 // on a display of the test's own) against the simulated brick: Space on a
 // focused drive button and Up or Down elsewhere hold a run as a mouse button

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replies the link gave up on, and replies cut short: a reply that comes after
 // its read gave up is never taken for a later telegram's, a reply cut short
 // never borrows the bytes of the reply behind it, and only a whole reply to a

@@ -156,7 +156,8 @@ void tst_drive_keys::second_key_ends_the_hold()
     QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
     x.key_down(Qt::Key_Down);
     QVERIFY(runs_end(form, run_timeout_ms));
-    QCOMPARE(fixture.brick().motor_power(0), 0);
+    // The run's stop may still be on its way through the line.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
     QTest::qWait(hold_ms);
     x.key_up(Qt::Key_Down);
     x.key_up(Qt::Key_Up);

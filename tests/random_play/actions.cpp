@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The operator's actions of random play, on the window's real widgets.
+// The operator's actions of random play, through the X server.
 #include "actions.h"
 
 #include "bitmap_button.h"
 #include "memo.h"
 #include "window_fixture.h"
+#include "x_input.h"
+#include "x_marks.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTest>
 #include <QWidget>
 
 #include <array>
-#include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Valid limits in either unit, out of range in either, and no integer at all.
 // Mostly valid, so that runs start more often than the window refuses them.
@@ -32,6 +38,20 @@ const std::array driving_keys{"space", "space", "up", "up", "down", "escape", "t
 // arrows, and controls whose keys are not.
 const std::array focus_targets{"fwd", "rev", "fwd", "rev", "speed", "limit", "motor", "front", "sonar", "length-update",
                                "connect"};
+// What a double click lands on: Connect most, as its click runs longest.
+const std::array double_click_targets{"connect", "connect", "fwd", "rev", "stop", "front"};
+
+// How soon and how often the X server repeats a held key: within the holds random play makes.
+constexpr int key_repeat_delay_ms = 250;
+constexpr int key_repeat_interval_ms = 30;
+// A held key's repeats: the hold lasts past the repeat's delay.
+constexpr auto repeating_hold = 400ms;
+// The longest the window may take to read input (rule c allows a second) or
+// to show it took the keyboard; past that the step goes on and the rules judge.
+constexpr auto landing_bound = 10s;
+constexpr auto activation_bound = 2s;
+// A close waits for the click under way, which may wait for a waking line.
+constexpr auto closing_bound = 8s;
 
 template <class Array>
 const char* pick(std::mt19937& rng, const Array& choices)
@@ -54,49 +74,26 @@ Qt::MouseButton mouse_button(const std::string& name)
 }
 
 // "fwd/left": the drive button and the mouse button.
-std::pair<bitmap_button*, Qt::MouseButton> drive_and_mouse(TForm1& form, const std::string& value)
+std::pair<std::string, Qt::MouseButton> drive_and_mouse(const std::string& value)
 {
     const auto slash = value.find('/');
-    bitmap_button* drive = value.substr(0, slash) == "rev" ? form.rev : form.fwd;
-    return {drive, mouse_button(slash == std::string::npos ? std::string() : value.substr(slash + 1))};
+    return {value.substr(0, slash), mouse_button(slash == std::string::npos ? std::string() : value.substr(slash + 1))};
 }
 
-// Picks an entry with the keyboard, as the operator does: Home, then Down,
-// each key a press of its own that the window handles before the next.
-void pick_entry(QComboBox* list, int index)
+// The control a step names.
+QWidget* control(TForm1& form, const std::string& name)
 {
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) {
-        QCoreApplication::processEvents();
-        QTest::keyClick(list, Qt::Key_Down);
-    }
-}
-
-QComboBox* port_list(TForm1& form, const std::string& name)
-{
-    if (name == "motor")
-        return form.motor_port;
-    if (name == "front")
-        return form.front_port;
-    if (name == "back")
-        return form.back_port;
-    return form.bt_port;
-}
-
-// Another window takes the focus for a moment, as a dialog or a click elsewhere does.
-void focus_elsewhere(TForm1& form)
-{
-    static QWidget* elsewhere = nullptr;
-    if (!elsewhere) {
-        elsewhere = new QWidget;
-        elsewhere->resize(50, 50);
-    }
-    elsewhere->show();
-    QApplication::setActiveWindow(elsewhere);
-    QCoreApplication::processEvents();
-    elsewhere->hide();
-    QApplication::setActiveWindow(&form);
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"fwd", form.fwd}, {"rev", form.rev}, {"stop", form.stop}, {"connect", form.button_con},
+        {"exit", form.Button1}, {"front", form.get_distance_front}, {"back", form.get_distance_back},
+        {"length", form.get_length}, {"length-update", form.get_length}, {"reset", form.reset_distance},
+        {"sonar", form.update_sonar}, {"length-box", form.update_length}, {"inch", form.set_inch},
+        {"limit", form.sonar_limit}, {"speed", form.speed}, {"motor", form.motor_port},
+        {"front-port", form.front_port}, {"back-port", form.back_port}, {"com", form.bt_port}};
+    for (const auto& [control_name, widget] : controls)
+        if (name == control_name)
+            return widget;
+    return form.button_con;
 }
 
 Qt::Key key_named(const std::string& name)
@@ -112,49 +109,25 @@ Qt::Key key_named(const std::string& name)
     return Qt::Key_Tab;
 }
 
-QWidget* focus_target(TForm1& form, const std::string& name)
+// The window system has given the window the keyboard (Qt's own idea of the
+// active window may be set without it).
+bool has_keyboard(TForm1& form)
 {
-    if (name == "fwd")
-        return form.fwd;
-    if (name == "rev")
-        return form.rev;
-    if (name == "speed")
-        return form.speed;
-    if (name == "limit")
-        return form.sonar_limit;
-    if (name == "motor")
-        return form.motor_port;
-    if (name == "front")
-        return form.front_port;
-    if (name == "sonar")
-        return form.update_sonar;
-    if (name == "length-update")
-        return form.get_length;
-    return form.button_con;
+    return QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == form.windowHandle();
 }
 
-// The key goes where the keyboard's focus is, as the window system sends it.
-QWidget* key_receiver(TForm1& form)
+// Looks every period; a look that asks the window's thread costs it a turn.
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::steady_clock::duration bound,
+                std::chrono::steady_clock::duration period = 20ms)
 {
-    QWidget* focus = QApplication::focusWidget();
-    return focus && focus->window() == &form ? focus : &form;
-}
-
-// A held key's repeat: the desktop sends a release and a press, both marked as repeats.
-void repeat_key(QWidget* receiver, Qt::Key key)
-{
-    for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-        QKeyEvent repeat(type, key, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(receiver, &repeat);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(period);
     }
-}
-
-void type_limit(TForm1& form, const std::string& text)
-{
-    form.sonar_limit->setFocus();
-    QTest::keyClick(form.sonar_limit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form.sonar_limit, Qt::Key_Backspace);
-    QTest::keyClicks(form.sonar_limit, QString::fromStdString(text));
+    return true;
 }
 
 } // namespace
@@ -163,11 +136,11 @@ play_step random_action(std::mt19937& rng)
 {
     const std::string drive = std::string(number(rng, 0, 3) == 0 ? "rev/" : "fwd/") + pick(rng, mouse_buttons);
     // Now and then the program ends, by Exit or the window's close, at any
-    // moment: during a run's pass too.
+    // moment: during a run's pass or a click too.
     if (number(rng, 0, 59) == 0)
         return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
-    switch (number(rng, 0, 36)) {
+    switch (number(rng, 0, 37)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
     case 8: case 9: case 10: case 11: return {"release", drive};
     case 12: return {"release-outside", drive};
@@ -183,6 +156,7 @@ play_step random_action(std::mt19937& rng)
     case 33: case 34: return {"key-release", pick(rng, driving_keys)};
     case 35: return {"key-repeat", pick(rng, driving_keys)};
     case 36: return {"focus", pick(rng, focus_targets)};
+    case 37: return {"double-click", pick(rng, double_click_targets)};
     case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});
         // COM2 leads to the brick, COM3 nowhere.
@@ -193,60 +167,180 @@ play_step random_action(std::mt19937& rng)
     }
 }
 
-bool apply_action(window_fixture& fixture, const play_step& step)
+operator_hands::operator_hands(window_fixture& fixture) : fixture_(fixture), x_(std::make_unique<x_input>())
 {
-    TForm1& form = fixture.form();
+    if (!x_->ok())
+        return;
+    x_->set_key_repeat(key_repeat_delay_ms, key_repeat_interval_ms);
+    const unsigned long mark_type = x_->mark_type();
+    on_window_thread([&] {
+        marks_ = std::make_unique<x_marks>(mark_type);
+        window_ = fixture_.form().winId();
+    });
+    give_window_the_keyboard();
+}
+
+operator_hands::~operator_hands()
+{
+    // Lets go of what is still held.
+    x_.reset();
+    on_window_thread([&] { marks_.reset(); });
+}
+
+bool operator_hands::ok() const
+{
+    return x_->ok();
+}
+
+template <class Work>
+void operator_hands::on_window_thread(Work work)
+{
+    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
+}
+
+// As a desktop does when the window opens, or when a dialog of its own or
+// another program's window it was left for closes.
+void operator_hands::give_window_the_keyboard()
+{
+    bool wanted = false;
+    on_window_thread([&] {
+        TForm1& form = fixture_.form();
+        wanted = form.isVisible() && !has_keyboard(form) && !QApplication::activeModalWidget();
+    });
+    if (!wanted)
+        return;
+    x_->give_focus(window_);
+    wait_until([this] {
+        bool active = false;
+        on_window_thread([&] { active = has_keyboard(fixture_.form()); });
+        return active;
+    }, activation_bound);
+}
+
+void operator_hands::land()
+{
+    x_->mark(window_, ++serial_);
+    wait_until([this] { return marks_->seen() >= serial_; }, landing_bound, 1ms);
+}
+
+void operator_hands::click_on(const char* name)
+{
+    QPoint at;
+    on_window_thread([&] {
+        const QWidget* widget = control(fixture_.form(), name);
+        at = widget->mapToGlobal(widget->rect().center());
+    });
+    x_->move_to(at);
+    x_->press();
+    x_->release();
+}
+
+void operator_hands::keys(std::initializer_list<int> pressed)
+{
+    for (const int key : pressed) {
+        x_->key_down(Qt::Key(key));
+        x_->key_up(Qt::Key(key));
+    }
+}
+
+bool operator_hands::window_closed()
+{
+    bool closed = false;
+    on_window_thread([&] { closed = !fixture_.form().isVisible(); });
+    return closed;
+}
+
+bool operator_hands::apply(const play_step& step)
+{
+    const std::string& n = step.name;
     const std::string& v = step.value;
-    if (step.name == "press") {
-        const auto [drive, button] = drive_and_mouse(form, v);
-        QTest::mousePress(drive, button);
-    } else if (step.name == "release") {
-        const auto [drive, button] = drive_and_mouse(form, v);
-        QTest::mouseRelease(drive, button);
-    } else if (step.name == "release-outside") {
-        const auto [drive, button] = drive_and_mouse(form, v);
-        QTest::mouseRelease(drive, button, {}, QPoint(drive->width() + 20, drive->height() / 2));
-    } else if (step.name == "focus-away") {
-        focus_elsewhere(form);
-    } else if (step.name == "stop") {
-        window_fixture::click(form.stop);
-    } else if (step.name == "update") {
-        window_fixture::click(v == "front" ? form.get_distance_front
-                                           : v == "back" ? form.get_distance_back : form.get_length);
-    } else if (step.name == "reset") {
-        window_fixture::click(form.reset_distance);
-    } else if (step.name == "box") {
-        window_fixture::click(v == "sonar" ? form.update_sonar : v == "length" ? form.update_length : form.set_inch);
-    } else if (step.name == "limit") {
-        type_limit(form, v);
-    } else if (step.name == "speed") {
-        // As the slider's keys or a drag set it.
-        form.speed->setValue(std::stoi(v));
-    } else if (step.name == "list") {
+    give_window_the_keyboard();
+    if (n == "press" || n == "release" || n == "release-outside") {
+        const auto [drive, button] = drive_and_mouse(v);
+        QPoint at;
+        on_window_thread([&, drive = drive] {
+            const QWidget* widget = control(fixture_.form(), drive);
+            at = widget->mapToGlobal(n == "release-outside" ? QPoint(widget->width() + 20, widget->height() / 2)
+                                                            : widget->rect().center());
+        });
+        x_->move_to(at);
+        if (n == "press")
+            x_->press(button);
+        else
+            x_->release(button);
+    } else if (n == "focus-away") {
+        x_->focus_elsewhere();
+        wait_until([this] {
+            bool active = true;
+            on_window_thread([&] { active = has_keyboard(fixture_.form()); });
+            return !active;
+        }, activation_bound);
+        give_window_the_keyboard();
+    } else if (n == "stop" || n == "reset" || n == "connect" || n == "exit") {
+        click_on(n.c_str());
+    } else if (n == "update") {
+        click_on(v.c_str());
+    } else if (n == "box") {
+        click_on(v == "length" ? "length-box" : v.c_str());
+    } else if (n == "double-click") {
+        click_on(v.c_str());
+        click_on(v.c_str());
+    } else if (n == "limit") {
+        // A click puts the caret in the box; the text is selected and typed over.
+        click_on("limit");
+        x_->key_down(Qt::Key_Control);
+        keys({Qt::Key_A});
+        x_->key_up(Qt::Key_Control);
+        keys({Qt::Key_Backspace});
+        x_->type(v);
+    } else if (n == "speed" || n == "list") {
+        // The slider's keys or the list's, once it has the focus: Home, then
+        // Right or Down for each step, each read before the next.
         const auto slash = v.find('/');
-        pick_entry(port_list(form, v.substr(0, slash)), std::stoi(v.substr(slash + 1)));
-    } else if (step.name == "connect") {
-        window_fixture::click(form.button_con);
-    } else if (step.name == "key-press") {
-        QWidget* receiver = key_receiver(form);
+        const std::string target = n == "speed" ? "speed" : v.substr(0, slash);
+        const int steps = std::stoi(n == "speed" ? v : v.substr(slash + 1));
+        bool focused = false;
+        on_window_thread([&] {
+            QWidget* widget = control(fixture_.form(), target == "front" || target == "back" ? target + "-port" : target);
+            widget->setFocus(Qt::TabFocusReason);
+            focused = QApplication::focusWidget() == widget;
+        });
+        if (focused) {
+            keys({Qt::Key_Home});
+            for (int i = 0; i < steps; ++i) {
+                land();
+                keys({n == "speed" ? Qt::Key_Right : Qt::Key_Down});
+            }
+        }
+    } else if (n == "key-press") {
+        bool drives_or_not_a_button = true;
         // Space only where it drives: on another button it clicks (Connect, Exit).
-        if (v != "space" || receiver == form.fwd || receiver == form.rev)
-            QTest::keyPress(receiver, key_named(v));
-    } else if (step.name == "key-release") {
-        QTest::keyRelease(key_receiver(form), key_named(v));
-    } else if (step.name == "key-repeat") {
-        repeat_key(key_receiver(form), key_named(v));
-    } else if (step.name == "focus") {
-        QWidget* target = focus_target(form, v);
-        if (target->isEnabled())
-            target->setFocus(Qt::OtherFocusReason);
-    } else if (step.name == "exit") {
-        window_fixture::click(form.Button1);
-    } else if (step.name == "close") {
-        // As the title bar's close button asks it.
-        form.close();
+        if (v == "space")
+            on_window_thread([&] {
+                const QWidget* focus = QApplication::focusWidget();
+                drives_or_not_a_button = focus == fixture_.form().fwd || focus == fixture_.form().rev;
+            });
+        if (drives_or_not_a_button)
+            x_->key_down(key_named(v));
+    } else if (n == "key-release") {
+        x_->key_up(key_named(v));
+    } else if (n == "key-repeat") {
+        // A key held down meanwhile is repeated by the server.
+        std::this_thread::sleep_for(repeating_hold);
+    } else if (n == "focus") {
+        on_window_thread([&] {
+            QWidget* target = control(fixture_.form(), v == "front" ? "front-port" : v);
+            if (target->isEnabled())
+                target->setFocus(Qt::TabFocusReason);
+        });
+    } else if (n == "close") {
+        x_->ask_to_close(window_);
     } else {
         return false;
     }
+    land();
+    // A close waits for the click under way; a dropped Exit closes nothing.
+    if (n == "exit" || n == "close")
+        wait_until([this] { return window_closed(); }, closing_bound);
     return true;
 }

@@ -5,16 +5,20 @@
 #include "actions.h"
 #include "drive_threads.h"
 #include "faults.h"
+#include "play_application.h"
 #include "rules.h"
 #include "window_fixture.h"
 
-#include <QTest>
-#include <QPushButton>
 #include "memo.h"
-#include <cstdio>
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
 #include <QThreadPool>
 
+#include <cstdio>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -43,8 +47,14 @@ void check_nothing_left(const process_resources& before, play_result& result)
     ++result.checks;
     if (after.threads > before.threads)
         result.violations.push_back("rule f: " + std::to_string(after.threads - before.threads) + " thread(s) left over");
-    if (after.descriptors > before.descriptors)
-        result.violations.push_back("rule f: " + std::to_string(after.descriptors - before.descriptors) + " file descriptor(s) left over");
+    if (after.descriptors > before.descriptors) {
+        std::string which;
+        for (const std::string& target : after.descriptor_targets)
+            if (!before.descriptor_targets.count(target))
+                which += " " + target;
+        result.violations.push_back("rule f: " + std::to_string(after.descriptors - before.descriptors)
+                                    + " file descriptor(s) left over:" + which);
+    }
 }
 
 } // namespace
@@ -76,8 +86,12 @@ play_steps generate_steps(std::uint32_t seed, int count)
         }
         // A connect finds no brick behind a line that is down or replies that never come whole.
         const bool findable = !faults.line_down && !faults.mute && !faults.cut && !faults.garbage;
-        if (steps.back().name == "connect")
+        if (steps.back().name == "connect") {
             connected = !connected && findable;
+            // Input during a connect is dropped: mostly the operator lets it end first.
+            if (connected && std::uniform_int_distribution<int>(0, 2)(rng) != 0)
+                steps.push_back({"wait", std::to_string(std::uniform_int_distribution<int>(1200, 2000)(rng))});
+        }
         if (steps.back().name == "hangup")
             connected = false;
     }
@@ -87,39 +101,78 @@ play_steps generate_steps(std::uint32_t seed, int count)
 play_result play(const play_steps& steps)
 {
     play_result result;
+    if (auto* app = qobject_cast<play_application*>(QCoreApplication::instance()))
+        app->warm_up();
     const process_resources before = process_resources::now();
     {
         window_fixture fixture;
         message_box_answerer boxes;
         safety_rules rules(fixture);
-        bool closed = false;
-        for (const play_step& step : steps) {
-            rules.before(step);
-            if (step.name == "wait")
-                QTest::qWait(std::stoi(step.value));
-            else if (apply_fault(fixture, step))
-                ++result.faults;
-            else
-                apply_action(fixture, step);
-            closed = step.name == "exit" || step.name == "close";
-            // RANDOM_PLAY_TRACE=1: each step with what the window then shows.
-            if (qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
-                std::fprintf(stderr, "%-28s %s | %s | limit %s | motor %d\n", step_text(step).c_str(),
-                             qPrintable(fixture.form().output->text()), qPrintable(fixture.form().button_con->text()),
-                             qPrintable(fixture.form().sonar_limit->text()), fixture.brick().motor_power(0));
-            ++result.steps;
-            rules.after(step);
-            if (!rules.violations().empty() || closed)
-                break;
-        }
-        if (!closed && rules.violations().empty()) {
-            const play_step exit{"exit", {}};
-            rules.before(exit);
-            apply_action(fixture, exit);
-            rules.after(exit);
-        }
-        rules.after_close();
-        result.violations = rules.violations();
+        bool hands_ok = true;
+        // The operator plays the steps on a thread of their own, so that input
+        // reaches the window while a click's exchanges run, as a person's
+        // does; the rules and the brick's faults are looked after on the
+        // window's thread, between the window's own events.
+        QEventLoop window_runs;
+        std::thread player([&] {
+            auto on_window_thread = [](auto work) { QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection); };
+            // The hands let go of what they hold before the window's loop ends.
+            {
+                operator_hands hands(fixture);
+                hands_ok = hands.ok();
+                bool closed = false;
+                auto play_one = [&](const play_step& step) {
+                    const auto began = std::chrono::steady_clock::now();
+                    on_window_thread([&] {
+                        rules.before(step);
+                        if (apply_fault(fixture, step))
+                            ++result.faults;
+                    });
+                    if (step.name == "wait")
+                        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.value)));
+                    else if (!is_fault(step))
+                        hands.apply(step);
+                    closed = hands.window_closed();
+                    bool broken = false;
+                    on_window_thread([&] {
+                        // RANDOM_PLAY_TRACE=1: each step with what the window then shows.
+                        if (qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
+                            std::fprintf(stderr, "%-28s %5lld ms  %s | %s | limit %s | motor %d\n", step_text(step).c_str(),
+                                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - began).count()),
+                                         qPrintable(fixture.form().output->text()),
+                                         qPrintable(fixture.form().button_con->text()),
+                                         qPrintable(fixture.form().sonar_limit->text()), fixture.brick().motor_power(0));
+                        rules.after();
+                        broken = !rules.violations().empty();
+                    });
+                    return !broken;
+                };
+                for (const play_step& step : steps) {
+                    if (!hands_ok)
+                        break;
+                    ++result.steps;
+                    if (!play_one(step) || closed)
+                        break;
+                }
+                // The window's close ends every sequence, also one whose Exit a click dropped.
+                bool fine = true;
+                on_window_thread([&] { fine = rules.violations().empty(); });
+                if (hands_ok && fine && !closed)
+                    play_one({"close", {}});
+            }
+            QMetaObject::invokeMethod(&window_runs, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        window_runs.exec();
+        player.join();
+        if (!hands_ok)
+            result.violations.push_back("no X display with the test extension: run random play under on_xvfb");
+        if (hands_ok && fixture.form().isVisible())
+            result.violations.push_back("rule c: the window did not close when asked to");
+        else if (hands_ok)
+            rules.after_close();
+        if (result.violations.empty())
+            result.violations = rules.violations();
         result.checks = rules.checks();
         result.motor_starts = rules.motor_starts();
     }

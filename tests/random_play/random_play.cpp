@@ -8,10 +8,9 @@
 // A failing seed prints its seed, the shortest failing sequence found and the
 // command that replays it.
 #include "driver.h"
+#include "play_application.h"
 #include "rules.h"
 #include "shrinker.h"
-
-#include <QApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -98,7 +97,7 @@ bool seed_range(const std::string& text, std::uint32_t& first, std::uint32_t& la
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    play_application app(argc, argv);
     program = argv[0];
     std::string seeds = "1-10";
     std::string replay;

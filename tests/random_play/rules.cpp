@@ -10,13 +10,20 @@
 #include "bitmap_button.h"
 #include "drive_threads.h"
 #include "unit_setting.h"
+#include "play_application.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,28 +127,42 @@ bool connected(TForm1& form)
     return form.button_con->text() == QLatin1String("Disconnect");
 }
 
-// What holds a drive button down: "fwd/left" a mouse button, "fwd/key" a key.
+// What holds a drive button down: a mouse button's bit, or a key.
 constexpr unsigned key_bit = 8u;
 
-unsigned mouse_bit(const std::string& value)
+unsigned mouse_bit(Qt::MouseButton button)
 {
-    const std::string button = value.substr(value.find('/') + 1);
-    return button == "key" ? key_bit : button == "right" ? 2u : button == "middle" ? 4u : 1u;
+    return button == Qt::NoButton ? key_bit : button == Qt::RightButton ? 2u : button == Qt::MiddleButton ? 4u : 1u;
+}
+
+const char* button_name(Qt::MouseButton button)
+{
+    return button == Qt::RightButton ? "right" : button == Qt::MiddleButton ? "middle" : "left";
 }
 
 // The drive button a key press holds with the focus where it is, "" for none:
-// Space on a drive button, Up and Down but in the slider, a list or a text box.
-std::string driven_by_key(TForm1& form, const std::string& key)
+// Space on a drive button, Up and Down but in the slider, a list or a text
+// box; only a key without modifiers.
+std::string driven_by_key(TForm1& form, const QKeyEvent& key, const QWidget* focus)
 {
-    const QWidget* focus = QApplication::focusWidget();
-    if (key == "space")
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return "";
+    if (key.key() == Qt::Key_Space)
         return focus == form.fwd ? "fwd" : focus == form.rev ? "rev" : "";
-    if (key != "up" && key != "down")
+    if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down)
         return "";
     // The limit box and the readouts are text boxes.
-    const bool arrows_taken =
-        focus == form.speed || qobject_cast<const QComboBox*>(focus) || qobject_cast<const memo*>(focus);
-    return arrows_taken ? "" : key == "up" ? "fwd" : "rev";
+    const bool arrows_taken = focus == form.speed || qobject_cast<const QComboBox*>(focus)
+        || qobject_cast<const QLineEdit*>(focus) || qobject_cast<const memo*>(focus);
+    return arrows_taken ? "" : key.key() == Qt::Key_Up ? "fwd" : "rev";
+}
+
+// A click's exchanges are under way: the window shows the busy cursor and
+// drops the operator's input, and its controls are between two states.
+bool click_running()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
 }
 
 int count_entries(const char* folder)
@@ -159,6 +180,9 @@ process_resources process_resources::now()
     process_resources r;
     r.threads = count_entries("/proc/self/task");
     r.descriptors = count_entries("/proc/self/fd");
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        r.descriptor_targets.insert(fd.fileName().toStdString() + " -> " + fd.symLinkTarget().toStdString());
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0)
@@ -186,12 +210,20 @@ safety_rules::safety_rules(window_fixture& fixture) : fixture_(fixture)
             std::this_thread::sleep_for(ping_period);
         }
     });
+    TForm1& form = fixture_.form();
+    for (bitmap_button* drive : {form.fwd, form.rev})
+        QObject::connect(drive, &bitmap_button::mouse_up, &receiver_,
+                         [this, drive](Qt::MouseButton button) { let_go(drive, button); });
+    if (auto* app = qobject_cast<play_application*>(QCoreApplication::instance()))
+        app->watch([this](QObject* receiver, QEvent* event) { landed(receiver, event); });
 }
 
 safety_rules::~safety_rules()
 {
     pinging_ = false;
     pinger_.join();
+    if (auto* app = qobject_cast<play_application*>(QCoreApplication::instance()))
+        app->watch(nullptr);
     fixture_.brick().on_exchange(nullptr);
 }
 
@@ -266,7 +298,8 @@ void safety_rules::press(const std::string& value, clock::time_point at)
     if (!limit.valid || (limit.value != 0 && (limit.value < mode.limit_low || limit.value > mode.limit_high)))
         return;
     if (limit.value == 0) {
-        (reverse ? held_rev_ : held_fwd_) |= mouse_bit(value);
+        const std::string button = value.substr(value.find('/') + 1);
+        (reverse ? held_rev_ : held_fwd_) |= button == "key" ? key_bit : button == "right" ? 2u : button == "middle" ? 4u : 1u;
         open_free_intent();
         return;
     }
@@ -296,36 +329,127 @@ bool safety_rules::left_over(const telegram_seen& seen) const
 
 void safety_rules::end_key_hold(clock::time_point at)
 {
-    held_key_.clear();
+    held_key_ = 0;
     held_fwd_ &= ~key_bit;
     held_rev_ &= ~key_bit;
     if (!held_fwd_ && !held_rev_)
         end_free_intent(at);
 }
 
-// A key while another holds a drive button only ends that hold (Escape stops
-// too); Escape is Stop; a drive key holds its button as a mouse button does.
-// A repeat changes nothing.
-void safety_rules::key_press(const std::string& key, clock::time_point at)
+// As the window takes a key: a held key's repeat changes nothing; any other
+// key while one holds a drive button only ends that hold (Escape stops too);
+// Escape is Stop; a drive key holds its button as a mouse button does.
+void safety_rules::key_press(const QKeyEvent& key, clock::time_point at)
 {
     TForm1& form = fixture_.form();
-    // Random play presses Space only on a drive button.
-    if (key == "space" && driven_by_key(form, key).empty())
+    const bool repeat = key.isAutoRepeat()
+        || (key.key() == released_key_ && key.timestamp() != 0 && key.timestamp() == released_at_);
+    if (repeat)
         return;
-    const bool holding = !held_key_.empty();
-    if (holding)
+    const bool escape = key.key() == Qt::Key_Escape;
+    if (held_key_ != 0) {
         end_key_hold(at);
-    if (key == "escape")
+        if (!escape)
+            return;
+    }
+    if (escape) {
         end_sonar_intent(at, intent_grace);
-    if (holding)
         return;
-    const std::string drive = driven_by_key(form, key);
+    }
+    const std::string drive = driven_by_key(form, key, QApplication::focusWidget());
     if (drive.empty())
         return;
-    const bool was_held = ((drive == "fwd" ? held_fwd_ : held_rev_) & key_bit) != 0;
     press(drive + "/key", at);
-    if (!was_held && ((drive == "fwd" ? held_fwd_ : held_rev_) & key_bit))
-        held_key_ = key;
+    if ((drive == "fwd" ? held_fwd_ : held_rev_) & key_bit)
+        held_key_ = key.key();
+}
+
+void safety_rules::key_release(const QKeyEvent& key, clock::time_point at)
+{
+    if (key.isAutoRepeat())
+        return;
+    released_key_ = key.key();
+    released_at_ = key.timestamp();
+    if (key.key() == held_key_)
+        end_key_hold(at);
+}
+
+// The window let go of a press (its release, or focus, the window's
+// activation, the button greyed or hidden): the intent it served is over.
+void safety_rules::let_go(const bitmap_button* drive, Qt::MouseButton button)
+{
+    (drive == fixture_.form().rev ? held_rev_ : held_fwd_) &= ~mouse_bit(button);
+    if (!((held_fwd_ | held_rev_) & key_bit))
+        held_key_ = 0;
+    if (!held_fwd_ && !held_rev_)
+        end_free_intent(clock::now());
+}
+
+// A click on Connect: Disconnect ends every run; a connect begins afresh.
+void safety_rules::connect_clicked(clock::time_point at)
+{
+    if (connected(fixture_.form())) {
+        end_every_intent(at, intent_grace);
+        return;
+    }
+    connecting_ = true;
+    connecting_started_ = at;
+    {
+        std::lock_guard guard(telegrams_mutex_);
+        connect_first_telegram_ = telegrams_.size();
+    }
+    quiet_from_.reset();
+    battery_asked_ = false;
+    ls_written_ = fetch_written_ = 0;
+}
+
+// Input as the window system delivers it to a control, before any filter of
+// the window's: what a click's guard drops never gets here, and what gets here
+// meets the controls as they are when it does.
+void safety_rules::landed(QObject* receiver, QEvent* event)
+{
+    TForm1& form = fixture_.form();
+    const auto now = clock::now();
+    const QEvent::Type type = event->type();
+    if (receiver == &form) {
+        if (type == QEvent::Hide)
+            end_every_intent(now, intent_grace);
+        // The operator turned to another window: a held press ends.
+        else if (type == QEvent::WindowDeactivate)
+            end_key_hold(now), end_free_intent(now);
+    }
+    if (!event->spontaneous() || !receiver->isWidgetType())
+        return;
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        // A key goes to the focused control, or to the window when none has the focus.
+        QWidget* focus = QApplication::focusWidget();
+        if (receiver != (focus ? focus : static_cast<QWidget*>(&form)) || (focus && focus->window() != &form))
+            return;
+        const auto& key = *static_cast<const QKeyEvent*>(event);
+        if (type == QEvent::KeyPress)
+            key_press(key, now);
+        else
+            key_release(key, now);
+        return;
+    }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return;
+    const auto& mouse = *static_cast<const QMouseEvent*>(event);
+    if (receiver == form.fwd || receiver == form.rev) {
+        const std::string drive = receiver == form.rev ? "rev/" : "fwd/";
+        if (type != QEvent::MouseButtonRelease)
+            press(drive + button_name(mouse.button()), now);
+        return;
+    }
+    // A left button's release on a button pressed before clicks it.
+    auto clicks = [&](const QPushButton* button) {
+        return receiver == button && type == QEvent::MouseButtonRelease && mouse.button() == Qt::LeftButton
+            && button->isDown() && button->rect().contains(mouse.position().toPoint());
+    };
+    if (clicks(form.stop))
+        end_sonar_intent(now, intent_grace);
+    else if (clicks(form.button_con))
+        connect_clicked(now);
 }
 
 void safety_rules::before(const play_step& step)
@@ -333,44 +457,15 @@ void safety_rules::before(const play_step& step)
     look_at_new_telegrams();
     const auto now = clock::now();
     step_start_ = now;
-    TForm1& form = fixture_.form();
     const std::string& n = step.name;
     note_run_settings();
-    if (is_fault(step) || n == "stop" || n == "connect" || n == "exit")
+    // What else may end a sonar-limited run: the operator's input is judged as
+    // the window takes it (landed), so a step that may stop counts here.
+    if (is_fault(step) || n == "stop" || n == "connect" || n == "double-click" || n == "exit" || n == "close"
+        || (n == "key-press" && step.value == "escape"))
         sonar_end_excused_ = true;
     note_spoiling_fault(step, spoiling_faults_on_);
-    if (n == "press") {
-        press(step.value, now);
-    } else if (n == "release" || n == "release-outside") {
-        (step.value.rfind("rev", 0) == 0 ? held_rev_ : held_fwd_) &= ~mouse_bit(step.value);
-        if (!held_fwd_ && !held_rev_)
-            end_free_intent(now);
-    } else if (n == "focus-away") {
-        end_free_intent(now);
-    } else if (n == "stop") {
-        end_sonar_intent(now, intent_grace);
-    } else if (n == "key-press") {
-        key_press(step.value, now);
-    } else if (n == "key-release") {
-        if (step.value == held_key_)
-            end_key_hold(now);
-    } else if (n == "connect") {
-        if (connected(form)) {
-            end_every_intent(now, intent_grace);
-        } else {
-            connecting_ = true;
-            connecting_started_ = now;
-            {
-                std::lock_guard guard(telegrams_mutex_);
-                connect_first_telegram_ = telegrams_.size();
-            }
-            quiet_from_.reset();
-            battery_asked_ = false;
-            ls_written_ = fetch_written_ = 0;
-        }
-    } else if (n == "exit" || n == "close") {
-        end_every_intent(now, intent_grace);
-    } else if (n == "hangup") {
+    if (n == "hangup") {
         end_every_intent(now, loss_grace);
         if (line_down_.empty() || line_down_.back().end)
             line_down_.push_back({now, std::nullopt, {}});
@@ -379,45 +474,40 @@ void safety_rules::before(const play_step& step)
     }
 }
 
-void safety_rules::after(const play_step& step)
+void safety_rules::after()
 {
     QCoreApplication::processEvents();
     const auto now = clock::now();
     TForm1& form = fixture_.form();
-    // The window lets go of a press it loses (focus, a disabled button); the
-    // intent it served ended within this step.
-    if (!form.fwd->isDown())
-        held_fwd_ = 0;
-    if (!form.rev->isDown())
-        held_rev_ = 0;
-    if (!((held_fwd_ | held_rev_) & key_bit))
-        held_key_.clear();
-    if (!held_fwd_ && !held_rev_ && free_intent_ >= 0)
-        end_free_intent(step_start_);
-    if (!connected(form)) {
+    // While a click's exchanges run, its controls are on their way from one
+    // state to the next: what they show is judged once it has ended.
+    const bool settled = !click_running();
+    if (settled && !connected(form)) {
         end_every_intent(step_start_, loss_grace);
         if (!quiet_from_)
             quiet_from_ = now;
-    } else {
+    } else if (settled) {
         quiet_from_.reset();
     }
     look_at_new_telegrams();
-    if (step.name == "connect" && connecting_) {
+    if (settled && connecting_) {
         connecting_ = false;
         ++checks_;
-        std::lock_guard guard(telegrams_mutex_);
-        std::size_t first = connect_first_telegram_;
-        while (first < telegrams_.size() && left_over(telegrams_[first]))
-            ++first;
-        if (first < telegrams_.size() && telegrams_[first].bytes != battery_query)
-            violate('e', "a connect began with " + sim_codes::hex_text(telegrams_[first].bytes) + ", not the battery query");
-    }
-    if (step.name == "connect" && connected(form) && !line_down_.empty() && !line_down_.back().end) {
-        ++checks_;
-        for (int port = 0; port < output_ports; ++port)
-            if (const int power = fixture_.brick().motor_power(port); power != 0)
-                violate('a', "the motor on port " + std::to_string(port) + " still turns at power " + std::to_string(power) + " after the connect that found the brick again");
-        line_down_.back().end = now;
+        {
+            std::lock_guard guard(telegrams_mutex_);
+            std::size_t first = connect_first_telegram_;
+            while (first < telegrams_.size() && left_over(telegrams_[first]))
+                ++first;
+            if (first < telegrams_.size() && telegrams_[first].bytes != battery_query)
+                violate('e', "a connect began with " + sim_codes::hex_text(telegrams_[first].bytes) + ", not the battery query");
+        }
+        if (connected(form) && !line_down_.empty() && !line_down_.back().end) {
+            ++checks_;
+            for (int port = 0; port < output_ports; ++port)
+                if (const int power = fixture_.brick().motor_power(port); power != 0)
+                    violate('a', "the motor on port " + std::to_string(port) + " still turns at power " + std::to_string(power) + " after the connect that found the brick again");
+            line_down_.back().end = now;
+        }
     }
     note_run_settings();
     check_sonar_limit(now);
@@ -429,7 +519,8 @@ void safety_rules::after(const play_step& step)
     }
     check_motor(now);
     check_answering();
-    check_controls();
+    if (settled)
+        check_controls();
 }
 
 void safety_rules::after_close()

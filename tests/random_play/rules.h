@@ -40,6 +40,9 @@
 #include <utility>
 #include <vector>
 
+class QEvent;
+class QKeyEvent;
+class bitmap_button;
 class sonar_thread;
 class window_fixture;
 
@@ -52,9 +55,15 @@ public:
     safety_rules(const safety_rules&) = delete;
     safety_rules& operator=(const safety_rules&) = delete;
 
-    // Around each step: the operator's intent as the step changes it, then the checks.
+    // Around each step: what the step changes that is not the operator's
+    // input (the brick's faults, the line), then the checks once the window
+    // has read the step's input.
     void before(const play_step& step);
-    void after(const play_step& step);
+    void after();
+    // The operator's intent as each piece of input reaches a control (or the
+    // window's activation and its close), before the window's own filters;
+    // play_application shows it every event.
+    void landed(QObject* receiver, QEvent* event);
     // Once the window has closed: the program ends with the motor standing,
     // and it stops within its grace unless the line is down.
     void after_close();
@@ -80,8 +89,11 @@ private:
     void end_sonar_intent(clock::time_point at, clock::duration grace);
     void end_every_intent(clock::time_point at, clock::duration grace);
     void press(const std::string& value, clock::time_point at);
-    void key_press(const std::string& key, clock::time_point at);
+    void key_press(const QKeyEvent& key, clock::time_point at);
+    void key_release(const QKeyEvent& key, clock::time_point at);
     void end_key_hold(clock::time_point at);
+    void let_go(const bitmap_button* drive, Qt::MouseButton button);
+    void connect_clicked(clock::time_point at);
     void look_at_new_telegrams();
     bool left_over(const telegram_seen& seen) const;
     void check_motor(clock::time_point now);
@@ -115,8 +127,11 @@ private:
     std::set<std::string> spoiling_faults_on_;
     unsigned held_fwd_ = 0;
     unsigned held_rev_ = 0;
-    // The key that holds a drive button down ("space", "up", "down"), "" for none.
-    std::string held_key_;
+    // The key that holds a drive button down (Qt's key code), 0 for none; the
+    // last key released and when, as the window tells a repeat from a press.
+    int held_key_ = 0;
+    int released_key_ = 0;
+    std::uint64_t released_at_ = 0;
     // From a hang-up to the end of the next connect that finds a brick.
     std::vector<span> line_down_;
 
@@ -146,6 +161,8 @@ private:
 struct process_resources {
     int threads = 0;
     int descriptors = 0;
+    // What each descriptor leads to, as "7 -> socket:[1234]".
+    std::set<std::string> descriptor_targets;
     long resident_kib = 0;
     static process_resources now();
 };

@@ -2,6 +2,7 @@
 // Every failing sequence random play has found, shrunk, kept as an ordinary
 // case: each must now play through with no rule broken.
 #include "driver.h"
+#include "play_application.h"
 
 #include <QTest>
 
@@ -55,5 +56,11 @@ void tst_found_sequences::plays_without_a_violation()
     QVERIFY2(result.violations.empty(), qPrintable(broken));
 }
 
-QTEST_MAIN(tst_found_sequences)
+// The play's own application, which shows the rules the window's input.
+int main(int argc, char** argv)
+{
+    play_application app(argc, argv);
+    tst_found_sequences test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_found_sequences.moc"

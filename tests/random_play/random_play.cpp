@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The random play program: plays seeded sequences through the window against
-// the simulated brick and checks the safety rules after every step.
+// the simulated brick and checks the safety rules after every step. The
+// operator's input goes through an X server: run it under harness/x11/on_xvfb.
 //   random_play --seeds 1-12          the given seeds (ctest runs a fixed set)
 //   random_play --minutes 30          fresh seeds for that long (scripts/soak)
 //   random_play --replay 'STEPS'      one sequence as a failure printed it (--repeat N: N times)
@@ -97,6 +98,10 @@ bool seed_range(const std::string& text, std::uint32_t& first, std::uint32_t& la
 
 int main(int argc, char** argv)
 {
+    // Listing steps shows no window: it needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--list")
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     play_application app(argc, argv);
     program = argv[0];
     std::string seeds = "1-10";

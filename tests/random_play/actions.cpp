@@ -5,6 +5,7 @@
 #include "bitmap_button.h"
 #include "memo.h"
 #include "window_fixture.h"
+#include "window_thread.h"
 #include "x_input.h"
 #include "x_marks.h"
 
@@ -190,12 +191,6 @@ operator_hands::~operator_hands()
 bool operator_hands::ok() const
 {
     return x_->ok();
-}
-
-template <class Work>
-void operator_hands::on_window_thread(Work work)
-{
-    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
 }
 
 // As a desktop does when the window opens, or when a dialog of its own or

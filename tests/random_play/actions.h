@@ -39,8 +39,6 @@ public:
     bool window_closed();
 
 private:
-    template <class Work>
-    void on_window_thread(Work work);
     void give_window_the_keyboard();
     // Waits until the window has read every event sent so far.
     void land();

@@ -8,6 +8,7 @@
 #include "play_application.h"
 #include "rules.h"
 #include "window_fixture.h"
+#include "window_thread.h"
 
 #include "memo.h"
 
@@ -56,6 +57,64 @@ void check_nothing_left(const process_resources& before, play_result& result)
                                     + " file descriptor(s) left over:" + which);
     }
 }
+
+// Plays a sequence from the operator's thread: the rules and the brick's
+// faults on the window's thread, the operator's input through the hands.
+struct step_player {
+    window_fixture& fixture;
+    safety_rules& rules;
+    operator_hands& hands;
+    play_result& result;
+    bool closed = false;
+
+    // Until a rule is broken or the window has closed; the window's close
+    // ends every sequence, also one whose Exit a click dropped.
+    void play_all(const play_steps& steps)
+    {
+        for (const play_step& step : steps) {
+            ++result.steps;
+            if (!play(step) || closed)
+                return;
+        }
+        play({"close", {}});
+    }
+
+    // False once a rule is broken.
+    bool play(const play_step& step)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        on_window_thread([&] {
+            rules.before(step);
+            if (apply_fault(fixture, step))
+                ++result.faults;
+        });
+        if (step.name == "wait")
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.value)));
+        else if (!is_fault(step))
+            hands.apply(step);
+        closed = hands.window_closed();
+        bool kept = true;
+        on_window_thread([&] {
+            trace(step, began);
+            rules.after();
+            kept = rules.violations().empty();
+        });
+        return kept;
+    }
+
+    // RANDOM_PLAY_TRACE=1: each step, its time and what the window then shows.
+    void trace(const play_step& step, std::chrono::steady_clock::time_point began)
+    {
+        if (!qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
+            return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        TForm1& form = fixture.form();
+        std::fprintf(stderr, "%-28s %5lld ms  %s | %s | limit %s | motor %d\n", step_text(step).c_str(),
+                     static_cast<long long>(ms.count()), qPrintable(form.output->text()),
+                     qPrintable(form.button_con->text()), qPrintable(form.sonar_limit->text()),
+                     fixture.brick().motor_power(0));
+    }
+};
 
 } // namespace
 
@@ -111,55 +170,15 @@ play_result play(const play_steps& steps)
         bool hands_ok = true;
         // The operator plays the steps on a thread of their own, so that input
         // reaches the window while a click's exchanges run, as a person's
-        // does; the rules and the brick's faults are looked after on the
-        // window's thread, between the window's own events.
+        // does; the window's thread runs its loop meanwhile.
         QEventLoop window_runs;
         std::thread player([&] {
-            auto on_window_thread = [](auto work) { QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection); };
-            // The hands let go of what they hold before the window's loop ends.
             {
                 operator_hands hands(fixture);
                 hands_ok = hands.ok();
-                bool closed = false;
-                auto play_one = [&](const play_step& step) {
-                    const auto began = std::chrono::steady_clock::now();
-                    on_window_thread([&] {
-                        rules.before(step);
-                        if (apply_fault(fixture, step))
-                            ++result.faults;
-                    });
-                    if (step.name == "wait")
-                        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.value)));
-                    else if (!is_fault(step))
-                        hands.apply(step);
-                    closed = hands.window_closed();
-                    bool broken = false;
-                    on_window_thread([&] {
-                        // RANDOM_PLAY_TRACE=1: each step with what the window then shows.
-                        if (qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
-                            std::fprintf(stderr, "%-28s %5lld ms  %s | %s | limit %s | motor %d\n", step_text(step).c_str(),
-                                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - began).count()),
-                                         qPrintable(fixture.form().output->text()),
-                                         qPrintable(fixture.form().button_con->text()),
-                                         qPrintable(fixture.form().sonar_limit->text()), fixture.brick().motor_power(0));
-                        rules.after();
-                        broken = !rules.violations().empty();
-                    });
-                    return !broken;
-                };
-                for (const play_step& step : steps) {
-                    if (!hands_ok)
-                        break;
-                    ++result.steps;
-                    if (!play_one(step) || closed)
-                        break;
-                }
-                // The window's close ends every sequence, also one whose Exit a click dropped.
-                bool fine = true;
-                on_window_thread([&] { fine = rules.violations().empty(); });
-                if (hands_ok && fine && !closed)
-                    play_one({"close", {}});
+                if (hands_ok)
+                    step_player{fixture, rules, hands, result}.play_all(steps);
+                // The hands let go of what they hold before the window's loop ends.
             }
             QMetaObject::invokeMethod(&window_runs, &QEventLoop::quit, Qt::QueuedConnection);
         });
@@ -167,12 +186,11 @@ play_result play(const play_steps& steps)
         player.join();
         if (!hands_ok)
             result.violations.push_back("no X display with the test extension: run random play under on_xvfb");
-        if (hands_ok && fixture.form().isVisible())
+        else if (rules.violations().empty() && fixture.form().isVisible())
             result.violations.push_back("rule c: the window did not close when asked to");
-        else if (hands_ok)
+        else if (rules.violations().empty())
             rules.after_close();
-        if (result.violations.empty())
-            result.violations = rules.violations();
+        result.violations.insert(result.violations.end(), rules.violations().begin(), rules.violations().end());
         result.checks = rules.checks();
         result.motor_starts = rules.motor_starts();
     }

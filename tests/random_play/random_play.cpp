@@ -121,8 +121,8 @@ int main(int argc, char** argv)
             minutes = std::stod(value), ++i;
         else if (arg == "--no-shrink")
             shrinking = false;
-        else if (arg == "--name")
-            program = value, ++i; // how replay commands name this program
+        else if (arg == "--program-name")
+            program = value, ++i; // how replay commands name this program (Qt takes --name)
         else if (arg == "--repeat")
             repeat = std::stoi(value), ++i;
         else if (arg == "--list")

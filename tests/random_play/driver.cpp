@@ -87,6 +87,8 @@ struct step_player {
             rules.before(step);
             if (apply_fault(fixture, step))
                 ++result.faults;
+            else if (step.name != "wait" && click_running())
+                ++result.inputs_during_clicks;
         });
         if (step.name == "wait")
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.value)));

@@ -17,6 +17,8 @@ struct play_result {
     int checks = 0;
     // Times the brick was told to turn a motor that stood still.
     int motor_starts = 0;
+    // Operator actions made while a click's exchanges ran.
+    int inputs_during_clicks = 0;
 };
 
 // The same seed gives the same steps. The window is closed at the end.

@@ -13,10 +13,12 @@
 #include "rules.h"
 #include "shrinker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 
 namespace {
@@ -34,6 +36,9 @@ struct totals {
     long checks = 0;
     long violations = 0;
     long motor_starts = 0;
+    // How often the link presets were switched to, double clicks, Exit and
+    // the close came, and the operator's input reached a click under way.
+    std::map<std::string, long> played;
 };
 
 std::string program;
@@ -55,6 +60,13 @@ void play_and_report(const std::string& name, const play_steps& steps, bool shri
     sum.faults += result.faults;
     sum.checks += result.checks;
     sum.motor_starts += result.motor_starts;
+    const auto steps_played = std::min(static_cast<std::size_t>(result.steps), steps.size());
+    for (std::size_t i = 0; i < steps_played; ++i) {
+        const std::string& name = steps[i].name;
+        if (name == "link" || name == "double-click" || name == "exit" || name == "close")
+            ++sum.played[step_text(steps[i])];
+    }
+    sum.played["input during a click"] += result.inputs_during_clicks;
     if (result.violations.empty()) {
         std::printf("%s: %d steps, %d faults, %d motor starts, %d rule checks, no violation (%ld KiB resident)\n",
                     name.c_str(), result.steps, result.faults, result.motor_starts, result.checks,
@@ -84,6 +96,10 @@ void print_totals(const totals& sum, const process_resources& start, const proce
     std::printf("sequences %ld, steps %ld, faults %ld, motor starts %ld, rule checks %ld, violations %ld\n",
                 sum.sequences, sum.steps, sum.faults, sum.motor_starts, sum.checks, sum.violations);
     std::printf("resident memory: %ld KiB at start, %ld KiB at end\n", start.resident_kib, end.resident_kib);
+    std::string played;
+    for (const auto& [step, count] : sum.played)
+        played += (played.empty() ? "" : ", ") + step + " " + std::to_string(count);
+    std::printf("played: %s\n", played.c_str());
 }
 
 bool seed_range(const std::string& text, std::uint32_t& first, std::uint32_t& last)

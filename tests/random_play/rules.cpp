@@ -157,14 +157,6 @@ std::string driven_by_key(TForm1& form, const QKeyEvent& key, const QWidget* foc
     return arrows_taken ? "" : key.key() == Qt::Key_Up ? "fwd" : "rev";
 }
 
-// A click's exchanges are under way: the window shows the busy cursor and
-// drops the operator's input, and its controls are between two states.
-bool click_running()
-{
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    return cursor && cursor->shape() == Qt::WaitCursor;
-}
-
 int count_entries(const char* folder)
 {
     const QDir dir(QString::fromLatin1(folder));
@@ -172,6 +164,12 @@ int count_entries(const char* folder)
 }
 
 } // namespace
+
+bool click_running()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
 
 process_resources process_resources::now()
 {

@@ -156,6 +156,10 @@ private:
     std::thread pinger_;
 };
 
+// A click's exchanges are under way: the window shows the busy cursor and
+// drops the operator's input, and its controls are between two states.
+bool click_running();
+
 // Threads and open file descriptors of the process, and its resident memory
 // once the allocator has given back what it holds freed.
 struct process_resources {

@@ -188,7 +188,8 @@ void TForm1::button_conClick()
         open_connection();
 }
 
-TForm1::click::click(TForm1& form) : click_exchanges(state().the_link, click_wait_budget), form_(form)
+TForm1::click::click(TForm1& form)
+    : click_exchanges(state().the_link, click_wait_budget, drive_thread::stop_waiting()), form_(form)
 {
     if (form_.clicks_under_way_++ == 0)
         form_.drive_runs_->hold_window_changes(true);

@@ -6,8 +6,9 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
-click_exchanges::click_exchanges(serial_link& link, std::chrono::milliseconds budget)
-    : thread_([this, &link, budget] { serve(link, budget); })
+click_exchanges::click_exchanges(serial_link& link, std::chrono::milliseconds budget,
+                                 const std::atomic<bool>& give_way)
+    : thread_([this, &link, budget, &give_way] { serve(link, budget, give_way); })
 {
 }
 
@@ -21,9 +22,10 @@ click_exchanges::~click_exchanges()
     thread_.join();
 }
 
-void click_exchanges::serve(serial_link& link, std::chrono::milliseconds budget)
+void click_exchanges::serve(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way)
 {
     serial_link::give_up_when_silent give_up(link, budget);
+    serial_link::stop_waiting_when yield(link, give_way);
     std::unique_lock guard(mutex_);
     for (;;) {
         changed_.wait(guard, [this] { return job_ || ending_; });

@@ -7,6 +7,7 @@
 
 #include "serial_link.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -18,8 +19,10 @@ class click_exchanges {
 public:
     // The thread gives up on a silent brick once for the whole click: one
     // missing reply is waited for, not one for each exchange; and on a slow
-    // or busy one once the click has waited budget for replies in all.
-    click_exchanges(serial_link& link, std::chrono::milliseconds budget);
+    // or busy one once the click has waited budget for replies in all. While
+    // give_way is true its waits for replies end at once, as missing: a drive
+    // run's stop waiting for the link goes out before a click's reading.
+    click_exchanges(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way);
     ~click_exchanges();
     click_exchanges(const click_exchanges&) = delete;
     click_exchanges& operator=(const click_exchanges&) = delete;
@@ -39,7 +42,7 @@ public:
 
 private:
     void run_job(std::function<void()> job);
-    void serve(serial_link& link, std::chrono::milliseconds budget);
+    void serve(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way);
 
     std::mutex mutex_;
     std::condition_variable changed_;

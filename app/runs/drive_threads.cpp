@@ -23,6 +23,9 @@ struct drive_thread::registry {
     std::mutex mutex;
     std::condition_variable all_ended;
     int working = 0;
+    // Runs asked to end whose work is not over yet.
+    int stopping = 0;
+    std::atomic<bool> stop_waiting{false};
     // Held by each run for its whole work: a run starts its motor only after every
     // earlier run has sent its stop, which would otherwise stop the newer run.
     std::mutex drive_order;
@@ -65,6 +68,7 @@ void drive_thread::start(std::shared_ptr<drive_thread> run)
                 // so the stop goes out at once rather than after the pass.
                 serial_link::stop_waiting_when asked_to_end(state().the_link, run->terminate_requested_);
                 run->execute();
+                run->work_done();
             }
             // The run is freed here; the window's references to it expire.
             run.reset();
@@ -90,6 +94,26 @@ void drive_thread::terminate()
         terminate_requested_ = true;
     }
     idle_wake_.notify_all();
+    registry& all = runs();
+    std::lock_guard guard(all.mutex);
+    if (work_over_ || counted_as_stopping_)
+        return;
+    counted_as_stopping_ = true;
+    all.stop_waiting = ++all.stopping > 0;
+}
+
+void drive_thread::work_done()
+{
+    registry& all = runs();
+    std::lock_guard guard(all.mutex);
+    work_over_ = true;
+    if (counted_as_stopping_)
+        all.stop_waiting = --all.stopping > 0;
+}
+
+const std::atomic<bool>& drive_thread::stop_waiting()
+{
+    return runs().stop_waiting;
 }
 
 void drive_thread::wake()

@@ -59,6 +59,10 @@ public:
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
+    // True while a run asked to end has yet to write its stop. A click's
+    // waits for replies give way to it, so that a stop never waits behind a
+    // click's reading of a silent brick.
+    static const std::atomic<bool>& stop_waiting();
     // What the program's end gives its runs, asked to end as the window
     // closed, to write their stops. A run asked to end cuts its wait for a
     // reply short and writes its stop at once; this bounds one stuck past that.
@@ -124,8 +128,15 @@ private:
     struct registry;
     static registry& runs();
 
+    // The run's work is over: its stop, if any, is written.
+    void work_done();
+
     const std::shared_ptr<drive_share> share_;
     const std::uint64_t connection_;
+    // Under the registry's mutex: counted among the runs whose stop waits,
+    // and the work over.
+    bool counted_as_stopping_ = false;
+    bool work_over_ = false;
     std::atomic<int> driven_port_{-1};
     std::atomic<bool> terminate_requested_{false};
     std::mutex idle_mutex_;

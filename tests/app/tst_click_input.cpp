@@ -11,10 +11,14 @@
 #include "x_input.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
 
 class tst_click_input : public QObject {
     Q_OBJECT
@@ -24,6 +28,7 @@ private slots:
     void click_on_greyed_forward_during_connect_starts_no_run();
     void double_click_on_connect_leaves_it_connected();
     void release_during_a_click_ends_the_held_run();
+    void stop_goes_out_before_a_click_on_a_silent_brick();
 };
 
 namespace {
@@ -124,6 +129,41 @@ void tst_click_input::release_during_a_click_ends_the_held_run()
     QVERIFY2(released_within_the_click, "the release waited for the click's end");
     QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+// The operator lets go of Forward and at once clicks Update, on a brick gone
+// silent after a quiet second: the click's reading would wait out the run's
+// given-up reply and its own (3 s in all); it gives way, and the run's stop
+// reaches the brick within the second its release promises.
+void tst_click_input::stop_goes_out_before_a_click_on_a_silent_brick()
+{
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = true}));
+    using clock = std::chrono::steady_clock;
+    std::atomic<clock::rep> stopped_at{0};
+    fixture.brick().on_exchange([&stopped_at](const sim_exchange& e) {
+        const bool stop = e.telegram.size() == 15 && e.telegram[3] == 0x04 && e.telegram[5] == 0;
+        if (stop && stopped_at == 0)
+            stopped_at = e.received.time_since_epoch().count();
+    });
+    // The line is quiet a second and more: its next reply may take a waking link's time.
+    QTest::qWait(1300);
+    fixture.brick().set_silent(true);
+    x_input x;
+    x.move_to(form.fwd);
+    x.press();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    QTest::qWait(50);
+    const clock::time_point released = clock::now();
+    x.release();
+    x.click(form.get_distance_front);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped_at != 0, run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    fixture.brick().on_exchange(nullptr);
+    const auto release_to_stop = std::chrono::duration_cast<std::chrono::milliseconds>(
+        clock::time_point(clock::duration(stopped_at)) - released);
+    QVERIFY2(release_to_stop.count() < 1000, qPrintable(QString::number(release_to_stop.count()) + " ms"));
 }
 
 QTEST_MAIN(tst_click_input)

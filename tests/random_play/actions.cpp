@@ -141,7 +141,7 @@ play_step random_action(std::mt19937& rng)
     if (number(rng, 0, 59) == 0)
         return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
-    switch (number(rng, 0, 37)) {
+    switch (number(rng, 0, 40)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
     case 8: case 9: case 10: case 11: return {"release", drive};
     case 12: return {"release-outside", drive};
@@ -156,7 +156,10 @@ play_step random_action(std::mt19937& rng)
     case 30: case 31: case 32: return {"key-press", pick(rng, driving_keys)};
     case 33: case 34: return {"key-release", pick(rng, driving_keys)};
     case 35: return {"key-repeat", pick(rng, driving_keys)};
-    case 36: return {"focus", pick(rng, focus_targets)};
+    // The focus moves often: the arrows drive only outside the lists, the
+    // slider and the text boxes, where a port list's keys leave it.
+    case 36: case 38: case 39: return {"focus", pick(rng, focus_targets)};
+    case 40: return {"key-press", pick(rng, driving_keys)};
     case 37: return {"double-click", pick(rng, double_click_targets)};
     case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -28,10 +29,13 @@ constexpr int settle_ms = 3000;
 
 play_step random_wait(std::mt19937& rng)
 {
-    // Often none at all, so that steps follow at once; up to a few hundred ms.
-    const int ms = std::uniform_int_distribution<int>(0, 2)(rng) == 0
-        ? 0
-        : std::uniform_int_distribution<int>(1, 300)(rng);
+    // Often none at all, so that steps follow at once; up to a few hundred
+    // ms; now and then the operator pauses past the rules' grace, when a motor
+    // that outlived its intent shows.
+    const int kind = std::uniform_int_distribution<int>(0, 11)(rng);
+    const int ms = kind < 4 ? 0
+        : kind == 11      ? std::uniform_int_distribution<int>(1600, 2500)(rng)
+                          : std::uniform_int_distribution<int>(1, 300)(rng);
     return {"wait", std::to_string(ms)};
 }
 
@@ -128,6 +132,7 @@ play_steps generate_steps(std::uint32_t seed, int count)
     // A guess at the window's state, so that a disconnected window or a line
     // that is down does not stay so for most of a sequence: runs get going.
     bool connected = false;
+    std::string key_held;
     while (static_cast<int>(steps.size()) < count) {
         const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
         std::optional<play_step> clearing = kind < 15 ? clearing_fault(faults) : std::nullopt;
@@ -140,6 +145,13 @@ play_steps generate_steps(std::uint32_t seed, int count)
             steps.push_back({"connect", {}});
         } else if (kind < 55) {
             steps.push_back(random_action(rng));
+            // An operator mostly lets go of the key they hold.
+            play_step& action = steps.back();
+            if (action.name == "key-press" && action.value != "tab" && action.value != "escape")
+                key_held = action.value;
+            else if (action.name == "key-release" && !key_held.empty()
+                     && std::uniform_int_distribution<int>(0, 3)(rng) != 0)
+                action.value = std::exchange(key_held, std::string());
         } else if (kind < 70) {
             steps.push_back(random_fault(rng, faults));
         } else {

@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
@@ -665,6 +666,7 @@ void safety_rules::check_motor(clock::time_point now)
                     moments.push_back(*s.end + 1ns);
             for (const clock::time_point m : moments)
                 if (!covered(m)) {
+                    trace_intents_and_telegrams(intents_.empty() ? since : intents_.front().begin);
                     violate('a', "the motor on port " + std::to_string(port) + " turned at power " + std::to_string(power) + " " + std::to_string(ms(m - since)) + " ms into its turning with no intent for " + std::to_string(ms(intent_grace)) + " ms before");
                     return;
                 }
@@ -686,6 +688,21 @@ void safety_rules::check_motor(clock::time_point now)
     // Report each fault once.
     std::sort(violations_.begin(), violations_.end());
     violations_.erase(std::unique(violations_.begin(), violations_.end()), violations_.end());
+}
+
+// RANDOM_PLAY_TRACE=1: what rule a judged by, from the first intent on.
+void safety_rules::trace_intents_and_telegrams(clock::time_point from)
+{
+    if (!qEnvironmentVariableIsSet("RANDOM_PLAY_TRACE"))
+        return;
+    for (const span& s : intents_)
+        std::fprintf(stderr, "  intent from %lld ms to %lld ms, grace %lld ms\n", static_cast<long long>(ms(s.begin - from)),
+                     s.end ? static_cast<long long>(ms(*s.end - from)) : -1LL, static_cast<long long>(ms(s.grace)));
+    std::lock_guard guard(telegrams_mutex_);
+    for (const telegram_seen& seen : telegrams_)
+        if (seen.at >= from)
+            std::fprintf(stderr, "  %6lld ms  %s\n", static_cast<long long>(ms(seen.at - from)),
+                         sim_codes::hex_text(seen.bytes).c_str());
 }
 
 void safety_rules::check_answering()

@@ -97,6 +97,7 @@ private:
     void look_at_new_telegrams();
     bool left_over(const telegram_seen& seen) const;
     void check_motor(clock::time_point now);
+    void trace_intents_and_telegrams(clock::time_point from);
     void check_answering();
     void check_controls();
     void check_sonar_limit(clock::time_point now);

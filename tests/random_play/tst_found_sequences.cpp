@@ -35,6 +35,13 @@ void tst_found_sequences::plays_without_a_violation_data()
     // drive keys took the focus for the key's receiver and drove in reverse.
     QTest::newRow("a key sent to a control without the focus drives nothing")
         << "connect update=length wait=294 reset release=fwd/left list=com/2";
+    // Forward double-clicked, then Update at once, on a brick whose replies
+    // come cut to nothing after a quiet second (found by the soak through X
+    // input): the Update click held the link while it waited out the run's
+    // given-up reply and its own, and the run's stop went out 3 s after the
+    // release. A click's waits now give way to a stop that waits.
+    QTest::newRow("Update right after a double click on Forward, on a brick gone silent")
+        << "connect wait=1643 noise=0 wait=18 cut=0 double-click=fwd update=front";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

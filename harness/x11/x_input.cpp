@@ -42,6 +42,20 @@ KeySym key_symbol(Qt::Key key)
     }
 }
 
+// Notes a button or key going down or up; false when it already is (a hand
+// cannot press what it holds, nor let go of what it does not).
+template <class Id>
+bool goes(std::set<Id>& held, Id id, bool down)
+{
+    if (down == (held.count(id) != 0))
+        return false;
+    if (down)
+        held.insert(id);
+    else
+        held.erase(id);
+    return true;
+}
+
 // A window the program's own input may name after it is gone (a test's
 // window closed meanwhile): X's answer to that is no reason to end.
 int ignore_errors(Display*, XErrorEvent*)
@@ -188,12 +202,8 @@ void x_input::client_message(unsigned long window, unsigned long type, long firs
 void x_input::button(Qt::MouseButton which, bool down)
 {
     const unsigned b = x_button(which);
-    if (down == (buttons_down_.count(b) != 0))
+    if (!goes(buttons_down_, b, down))
         return;
-    if (down)
-        buttons_down_.insert(b);
-    else
-        buttons_down_.erase(b);
     XTestFakeButtonEvent(display_, b, down ? True : False, CurrentTime);
     XFlush(display_);
 }
@@ -201,12 +211,8 @@ void x_input::button(Qt::MouseButton which, bool down)
 void x_input::key(unsigned long symbol, bool down)
 {
     const KeyCode code = XKeysymToKeycode(display_, symbol);
-    if (code == 0 || down == (keys_down_.count(symbol) != 0))
+    if (code == 0 || !goes(keys_down_, symbol, down))
         return;
-    if (down)
-        keys_down_.insert(symbol);
-    else
-        keys_down_.erase(symbol);
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
     XFlush(display_);
 }

@@ -133,13 +133,16 @@ void drive_thread::idle_wait()
 }
 
 // The port is read under the link's lock, where the window changes it.
-void drive_thread::start_motor()
+bool drive_thread::start_motor()
 {
     remote_state& remote = state();
     const int power = share().speed * remote.direction * 10;
     std::lock_guard guard(remote.the_link.lock());
+    if (terminated())
+        return false;
     driven_port_ = remote.the_motor.port;
     remote.the_motor.run(power);
+    return true;
 }
 
 void drive_thread::stop_motor()
@@ -220,10 +223,10 @@ void drive_thread::show_in(memo* display, std::string text)
 
 void free_run_thread::execute()
 {
-    // Ended while an earlier run still drove: it never started, so it sends nothing.
-    if (terminated())
+    // Ended while an earlier run still drove, or before it got the link: it
+    // never started, so it sends nothing.
+    if (!start_motor())
         return;
-    start_motor();
     do {
         // A pass that found the brick silent does not wait for its other replies.
         serial_link::give_up_when_silent silent_pass(state().the_link);
@@ -259,9 +262,8 @@ void sonar_thread::drive_to_the_limit()
     if (share().update_sonar)
         show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
-    if (reading.limit_reached() || terminated())
+    if (reading.limit_reached() || !start_motor())
         return;
-    start_motor();
     bool at_limit = false;
     bool stopped = false;
     do {

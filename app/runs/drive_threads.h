@@ -82,7 +82,10 @@ protected:
     // Waits a few milliseconds at most; returns at once on terminate or wake.
     void idle_wait();
 
-    void start_motor();
+    // Starts the motor unless the run was asked to end while it waited for
+    // the link (a click's exchanges or an earlier run's stop held it): the
+    // motor never turns after its intent ended. False then, with nothing to stop.
+    bool start_motor();
     // Stops the motor the run started, on the port it started it on. A stop
     // that fails, or finds its line hung up, is owed to the next connection.
     // On a line Disconnect closed, Disconnect has sent it.

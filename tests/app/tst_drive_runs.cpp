@@ -380,6 +380,15 @@ void tst_drive_runs::run_ended_before_driving_sends_nothing_data()
         second_press(fixture);
         fixture.form().close();
     }) << first_run_only;
+    // Pressed and released while something else held the link (a click's
+    // exchanges, an earlier run's stop): once the run gets the link, it
+    // starts no motor its release has already ended.
+    QTest::newRow("released before the run got the link") << early_end([](window_fixture& fixture) {
+        std::lock_guard held(state().the_link.lock());
+        QTest::mousePress(fixture.form().fwd, Qt::LeftButton);
+        QTest::qWait(100);
+        QTest::mouseRelease(fixture.form().fwd, Qt::LeftButton);
+    }) << QStringList();
     // Replies come late, so Stop comes while the first reading is still on its way.
     QTest::newRow("Stop during a sonar-limited run's first reading") << early_end([](window_fixture& fixture) {
         set_limit(fixture.form(), QStringLiteral("20"));

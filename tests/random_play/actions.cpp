@@ -141,7 +141,7 @@ play_step random_action(std::mt19937& rng)
     if (number(rng, 0, 59) == 0)
         return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
-    switch (number(rng, 0, 40)) {
+    switch (number(rng, 0, 42)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
     case 8: case 9: case 10: case 11: return {"release", drive};
     case 12: return {"release-outside", drive};
@@ -160,6 +160,9 @@ play_step random_action(std::mt19937& rng)
     // slider and the text boxes, where a port list's keys leave it.
     case 36: case 38: case 39: return {"focus", pick(rng, focus_targets)};
     case 40: return {"key-press", pick(rng, driving_keys)};
+    // A drive key held a moment and let go, as one hand movement.
+    case 41: case 42: return {"key-hold", std::string(pick(rng, std::array{"up", "down", "space"})) + "/"
+                                              + std::to_string(number(rng, 50, 900))};
     case 37: return {"double-click", pick(rng, double_click_targets)};
     case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});
@@ -241,6 +244,19 @@ void operator_hands::keys(std::initializer_list<int> pressed)
     }
 }
 
+// Space only where it drives: on another button it clicks (Connect, Exit).
+bool operator_hands::space_drives_here(const std::string& key)
+{
+    if (key != "space")
+        return true;
+    bool drives = false;
+    on_window_thread([&] {
+        const QWidget* focus = QApplication::focusWidget();
+        drives = focus == fixture_.form().fwd || focus == fixture_.form().rev;
+    });
+    return drives;
+}
+
 bool operator_hands::window_closed()
 {
     bool closed = false;
@@ -311,17 +327,19 @@ bool operator_hands::apply(const play_step& step)
             }
         }
     } else if (n == "key-press") {
-        bool drives_or_not_a_button = true;
-        // Space only where it drives: on another button it clicks (Connect, Exit).
-        if (v == "space")
-            on_window_thread([&] {
-                const QWidget* focus = QApplication::focusWidget();
-                drives_or_not_a_button = focus == fixture_.form().fwd || focus == fixture_.form().rev;
-            });
-        if (drives_or_not_a_button)
+        if (space_drives_here(v))
             x_->key_down(key_named(v));
     } else if (n == "key-release") {
         x_->key_up(key_named(v));
+    } else if (n == "key-hold") {
+        const auto slash = v.find('/');
+        const std::string key = v.substr(0, slash);
+        if (space_drives_here(key)) {
+            x_->key_down(key_named(key));
+            land();
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(v.substr(slash + 1))));
+            x_->key_up(key_named(key));
+        }
     } else if (n == "key-repeat") {
         // A key held down meanwhile is repeated by the server.
         std::this_thread::sleep_for(repeating_hold);

@@ -5,7 +5,8 @@
 // lost to another window), Stop, the Update buttons, Reset, the three check
 // boxes, the limit typed, the speed, the four port lists, Connect or
 // Disconnect, double clicks, Exit or the window's close; the drive keys
-// pressed, held (the server repeats them) and released, and the focus moved.
+// pressed, held (the server repeats them) and released, also as one hold of a
+// moment, and the focus moved.
 // Input made while a click's exchanges run reaches the window then, as a
 // person's does.
 #pragma once
@@ -43,6 +44,8 @@ private:
     // Waits until the window has read every event sent so far.
     void land();
     void click_on(const char* name);
+    // False for Space while the focus is on no drive button.
+    bool space_drives_here(const std::string& key);
     void keys(std::initializer_list<int> keys);
 
     window_fixture& fixture_;

@@ -643,9 +643,13 @@ void safety_rules::check_motor(clock::time_point now)
                 return true;
         return false;
     };
-    auto started_in_intent = [this](clock::time_point t) {
+    // A start written while the intent held reaches the brick after the
+    // link's wake when the link slept: a tap on a sleeping Bluetooth link
+    // gets its start and its stop there 0.8 s later.
+    const clock::duration start_in_flight = in_flight + link_grace();
+    auto started_in_intent = [this, start_in_flight](clock::time_point t) {
         for (const span& s : intents_)
-            if (s.begin <= t && (!s.end || t < *s.end + in_flight))
+            if (s.begin <= t && (!s.end || t < *s.end + start_in_flight))
                 return true;
         return false;
     };
@@ -679,6 +683,7 @@ void safety_rules::check_motor(clock::time_point now)
             if (next != 0 && power == 0)
                 ++motor_starts_;
             if (next != 0 && power == 0 && !started_in_intent(seen.at))
+                trace_intents_and_telegrams(intents_.empty() ? seen.at : intents_.front().begin),
                 violate('b', "a run started the motor on port " + std::to_string(port) + " at power " + std::to_string(next) + " with no intent going");
             power = next;
             since = seen.at;

@@ -42,6 +42,12 @@ void tst_found_sequences::plays_without_a_violation_data()
     // release. A click's waits now give way to a stop that waits.
     QTest::newRow("Update right after a double click on Forward, on a brick gone silent")
         << "connect wait=1643 noise=0 wait=18 cut=0 double-click=fwd update=front";
+    // The middle button held on Forward takes the later left clicks meant for
+    // Connect (the pointer's grab), and on a Bluetooth link gone to sleep the
+    // run's start and stop reach the brick 0.8 s after the tap: the rule now
+    // lets a start written during the intent arrive after the link's wake.
+    QTest::newRow("a tap's start arrives after a sleeping link's wake")
+        << "connect key-repeat=tab link=bluetooth press=fwd/middle connect wait=1398 connect";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

@@ -323,7 +323,7 @@ void safety_rules::press(const std::string& value, clock::time_point at)
 // a connect begins: the brick cannot tell them from the new connection's.
 bool safety_rules::left_over(const telegram_seen& seen) const
 {
-    return connecting_started_ && seen.at < *connecting_started_ + in_flight && seen.bytes != battery_query;
+    return connecting_started_ && seen.at < *connecting_started_ + in_flight + link_grace() && seen.bytes != battery_query;
 }
 
 void safety_rules::end_key_hold(clock::time_point at)
@@ -601,7 +601,8 @@ void safety_rules::look_at_new_telegrams()
             violate('e', "malformed telegram " + sim_codes::hex_text(t) + ": " + fault);
             continue;
         }
-        if (quiet_from_ && seen.at > *quiet_from_ + in_flight)
+        // A sleeping link delivers what was written before the disconnect after its wake.
+        if (quiet_from_ && seen.at > *quiet_from_ + in_flight + link_grace())
             violate('e', "telegram " + sim_codes::hex_text(t) + " reached the brick while the window was disconnected");
         const std::uint8_t command = t[3];
         const unsigned port_bit = t.size() > 4 ? 1u << (t[4] & 7u) : 0u;

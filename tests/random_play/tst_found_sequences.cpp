@@ -48,6 +48,14 @@ void tst_found_sequences::plays_without_a_violation_data()
     // lets a start written during the intent arrive after the link's wake.
     QTest::newRow("a tap's start arrives after a sleeping link's wake")
         << "connect key-repeat=tab link=bluetooth press=fwd/middle connect wait=1398 connect";
+    // The third soak's seed 1797434032 (not shrunk): a button held on a drive
+    // button takes the left clicks meant for Connect, and on a link that
+    // sleeps after 354 ms and wakes in 1.2 s, what a run wrote before the
+    // Disconnect reached the brick after it. The rule now lets telegrams in
+    // flight arrive after the link's wake.
+    QTest::newRow("a run's telegrams arrive after Disconnect through a sleeping link")
+        << "connect wait=1434 wait=198 press=fwd/middle wait=0 turnaround=1 press=fwd/left stop connect key-repeat=up connect wait=1339 box=sonar wake=1218 wait=2432 release=rev/middle focus=length-update wait=0 key-release=escape"
+           " press=rev/right press=rev/middle release=fwd/middle wait=0 key-press=tab wait=260 wait=121 connect mute=1 connect sleep-after=354 mute=0 wait=1632 front-wall=89 connect release=fwd/right press=fwd/left box=inch connect double-click=connect wait=230";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

@@ -29,7 +29,7 @@ TEST_F(paced_line, a_reply_never_comes_before_its_wire_time)
     auto client = open_com7();
     ASSERT_TRUE(client->is_open());
     for (int baud : {19200, 9600, 1200, 300}) {
-        server->change([baud](sim_brick& b) { b.set_line_rate(baud); });
+        changed([baud](sim_brick& b) { b.set_line_rate(baud); });
         // 4 bytes of telegram down, 7 of reply back.
         const auto floor = wire_time::of(4 + 7, baud);
         for (int i = 0; i < 3; ++i)
@@ -40,7 +40,7 @@ TEST_F(paced_line, a_reply_never_comes_before_its_wire_time)
 TEST_F(paced_line, a_telegram_acts_only_once_it_has_arrived)
 {
     auto client = open_com7();
-    server->change([](sim_brick& b) { b.set_line_rate(300); });
+    changed([](sim_brick& b) { b.set_line_rate(300); });
     // 15 bytes at 300 baud take half a second.
     const bytes run = output_state_telegram(0, 70);
     const auto arrives = clock_type::now() + wire_time::of(run.size(), 300);
@@ -54,14 +54,14 @@ TEST_F(paced_line, a_telegram_acts_only_once_it_has_arrived)
 TEST_F(paced_line, off_again_the_line_is_instant_and_nothing_is_lost)
 {
     auto client = open_com7();
-    server->change([](sim_brick& b) { b.set_line_rate(1200); });
+    changed([](sim_brick& b) { b.set_line_rate(1200); });
     // Three telegrams written at once queue on the line and are all answered, in order.
     bytes three;
     for (int i = 0; i < 3; ++i)
         three.insert(three.end(), {0x02, 0x00, 0x00, 0x0B});
     ASSERT_TRUE(client->send(three));
     EXPECT_EQ(client->receive(21, milliseconds(3000)).size(), 21u);
-    server->change([](sim_brick& b) { b.set_line_rate(0); });
+    changed([](sim_brick& b) { b.set_line_rate(0); });
     EXPECT_EQ(exchange(*client, battery_telegram(), 7), hex("05 00 02 0B 00 78 1E"));
     EXPECT_EQ(server->brick().line_rate(), 0);
 }

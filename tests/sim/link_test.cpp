@@ -28,7 +28,7 @@ protected:
     }
     void use(const sim_link& l, int baud = 0)
     {
-        server->change([l, baud](sim_brick& b) {
+        changed([l, baud](sim_brick& b) {
             b.set_link(l);
             b.set_line_rate(baud);
         });

@@ -59,7 +59,7 @@ TEST_F(live_brick, faults_switch_on_and_off_while_serving)
     };
     for (const auto& f : faults) {
         for (bool on : {true, false}) {
-            server->change([&f, on](sim_brick& b) { f.set(b, on); });
+            changed([&f, on](sim_brick& b) { f.set(b, on); });
             const bytes reply = exchange(*client, f.probe, 16, milliseconds(300));
             if (!on)
                 EXPECT_EQ(reply, f.clean_reply) << f.fault << " off";
@@ -74,10 +74,10 @@ TEST_F(live_brick, faults_switch_on_and_off_while_serving)
 TEST_F(live_brick, muted_brick_still_carries_out_telegrams)
 {
     auto client = open_com7();
-    server->change([](sim_brick& b) { b.set_silent(true); });
+    changed([](sim_brick& b) { b.set_silent(true); });
     ASSERT_TRUE(client->send(output_state_telegram(0, 70)));
     EXPECT_TRUE(exchange(*client, get_output_state_telegram(0), 27, milliseconds(300)).empty());
-    server->change([](sim_brick& b) { b.set_silent(false); });
+    changed([](sim_brick& b) { b.set_silent(false); });
     const bytes state = exchange(*client, get_output_state_telegram(0), 27);
     ASSERT_EQ(state.size(), 27u);
     EXPECT_EQ(state[6], 70);
@@ -99,7 +99,7 @@ TEST_F(live_brick, walls_move_while_serving)
         double front, back;
     } walls[] = {{40, 25}, {40.6, 0}, {0, 255}, {300, 17.2}};
     for (const auto& w : walls) {
-        server->change([w](sim_brick& b) {
+        changed([w](sim_brick& b) {
             b.set_front_wall(w.front);
             b.set_back_wall(w.back);
         });

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,17 @@ protected:
 
     // The client opens the COM name as the window does: through the link.
     std::unique_ptr<pty_client> open_com7() const { return std::make_unique<pty_client>(link); }
+    // The server changes the brick on its own thread, soon; a test that talks
+    // to the changed brick next waits until the change is in.
+    void changed(const std::function<void(sim_brick&)>& f)
+    {
+        std::promise<void> done;
+        server->change([&](sim_brick& b) {
+            f(b);
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
     std::string link_target() const
     {
         std::error_code ec;

@@ -39,7 +39,7 @@ TEST_F(watched_brick, snapshots_follow_the_world)
     std::this_thread::sleep_for(milliseconds(200));
     client->send(output_state_telegram(0, 0));
     std::this_thread::sleep_for(milliseconds(50));
-    server->change([](sim_brick& b) { b.set_back_wall(30); });
+    changed([](sim_brick& b) { b.set_back_wall(30); });
 
     const sim_snapshot& s = fresh_snapshot();
     const double travel = server->brick().travel_cm();
@@ -71,7 +71,7 @@ TEST_F(watched_brick, snapshots_hold_the_readings_given)
     EXPECT_EQ(s.back_reading.cm, -1);
 
     // A reading that did not reach the line whole was not given.
-    server->change([](sim_brick& b) { b.set_cut_replies(6); });
+    changed([](sim_brick& b) { b.set_cut_replies(6); });
     EXPECT_EQ(read_distance(*client, 0), -1);
     EXPECT_EQ(fresh_snapshot().front_reading.cm, 35);
 }

@@ -211,10 +211,17 @@ void operator_hands::give_window_the_keyboard()
     if (!wanted)
         return;
     x_->give_focus(window_);
-    wait_until([this] {
-        bool active = false;
+    wait_for_keyboard(true);
+}
+
+// Until the window shows it has the keyboard (or has lost it); past the bound
+// the step goes on and the rules judge.
+void operator_hands::wait_for_keyboard(bool wanted)
+{
+    wait_until([this, wanted] {
+        bool active = !wanted;
         on_window_thread([&] { active = has_keyboard(fixture_.form()); });
-        return active;
+        return active == wanted;
     }, activation_bound);
 }
 
@@ -284,11 +291,7 @@ bool operator_hands::apply(const play_step& step)
             x_->release(button);
     } else if (n == "focus-away") {
         x_->focus_elsewhere();
-        wait_until([this] {
-            bool active = true;
-            on_window_thread([&] { active = has_keyboard(fixture_.form()); });
-            return !active;
-        }, activation_bound);
+        wait_for_keyboard(false);
         give_window_the_keyboard();
     } else if (n == "stop" || n == "reset" || n == "connect" || n == "exit") {
         click_on(n.c_str());

@@ -41,6 +41,7 @@ public:
 
 private:
     void give_window_the_keyboard();
+    void wait_for_keyboard(bool wanted);
     // Waits until the window has read every event sent so far.
     void land();
     void click_on(const char* name);

@@ -250,6 +250,13 @@ clock_type::duration safety_rules::link_grace() const
     return std::chrono::milliseconds(link.wake_ms + replies_of_two_passes * per_reply);
 }
 
+// How long after it was written a telegram may still reach the brick: a
+// sleeping link delivers what was written before its wake.
+clock_type::duration safety_rules::telegram_in_flight() const
+{
+    return in_flight + link_grace();
+}
+
 void safety_rules::end_free_intent(clock::time_point at)
 {
     held_fwd_ = held_rev_ = 0;
@@ -323,7 +330,7 @@ void safety_rules::press(const std::string& value, clock::time_point at)
 // a connect begins: the brick cannot tell them from the new connection's.
 bool safety_rules::left_over(const telegram_seen& seen) const
 {
-    return connecting_started_ && seen.at < *connecting_started_ + in_flight + link_grace() && seen.bytes != battery_query;
+    return connecting_started_ && seen.at < *connecting_started_ + telegram_in_flight() && seen.bytes != battery_query;
 }
 
 void safety_rules::end_key_hold(clock::time_point at)
@@ -541,7 +548,7 @@ void safety_rules::check_program_end()
         return;
     }
     // Telegrams written before the end are still on their way.
-    QTest::qWait(static_cast<int>(ms(in_flight + link_grace())));
+    QTest::qWait(static_cast<int>(ms(telegram_in_flight())));
     if (!line_down_.empty() && !line_down_.back().end)
         return;
     for (int port = 0; port < output_ports; ++port)
@@ -601,8 +608,7 @@ void safety_rules::look_at_new_telegrams()
             violate('e', "malformed telegram " + sim_codes::hex_text(t) + ": " + fault);
             continue;
         }
-        // A sleeping link delivers what was written before the disconnect after its wake.
-        if (quiet_from_ && seen.at > *quiet_from_ + in_flight + link_grace())
+        if (quiet_from_ && seen.at > *quiet_from_ + telegram_in_flight())
             violate('e', "telegram " + sim_codes::hex_text(t) + " reached the brick while the window was disconnected");
         const std::uint8_t command = t[3];
         const unsigned port_bit = t.size() > 4 ? 1u << (t[4] & 7u) : 0u;
@@ -647,7 +653,7 @@ void safety_rules::check_motor(clock::time_point now)
     // A start written while the intent held reaches the brick after the
     // link's wake when the link slept: a tap on a sleeping Bluetooth link
     // gets its start and its stop there 0.8 s later.
-    const clock::duration start_in_flight = in_flight + link_grace();
+    const clock::duration start_in_flight = telegram_in_flight();
     auto started_in_intent = [this, start_in_flight](clock::time_point t) {
         for (const span& s : intents_)
             if (s.begin <= t && (!s.end || t < *s.end + start_in_flight))

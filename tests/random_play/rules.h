@@ -105,6 +105,7 @@ private:
     void check_sonar_end();
     void check_program_end();
     clock::duration link_grace() const;
+    clock::duration telegram_in_flight() const;
 
     window_fixture& fixture_;
     std::vector<std::string> violations_;

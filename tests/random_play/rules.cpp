@@ -436,6 +436,9 @@ void safety_rules::landed(QObject* receiver, QEvent* event)
             key_press(key, now);
         else
             key_release(key, now);
+        // Space's release clicks a button that is down, whichever way it went down.
+        if (type == QEvent::KeyRelease && key.key() == Qt::Key_Space && !key.isAutoRepeat())
+            button_clicked(receiver, now);
         return;
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
@@ -448,14 +451,19 @@ void safety_rules::landed(QObject* receiver, QEvent* event)
         return;
     }
     // A left button's release on a button pressed before clicks it.
-    auto clicks = [&](const QPushButton* button) {
-        return receiver == button && type == QEvent::MouseButtonRelease && mouse.button() == Qt::LeftButton
-            && button->isDown() && button->rect().contains(mouse.position().toPoint());
-    };
-    if (clicks(form.stop))
-        end_sonar_intent(now, intent_grace);
-    else if (clicks(form.button_con))
-        connect_clicked(now);
+    if (type == QEvent::MouseButtonRelease && mouse.button() == Qt::LeftButton
+        && static_cast<QWidget*>(receiver)->rect().contains(mouse.position().toPoint()))
+        button_clicked(receiver, now);
+}
+
+// A release that clicks Stop or Connect, if it is down as the release arrives.
+void safety_rules::button_clicked(QObject* receiver, clock::time_point at)
+{
+    TForm1& form = fixture_.form();
+    if (receiver == form.stop && form.stop->isDown())
+        end_sonar_intent(at, intent_grace);
+    else if (receiver == form.button_con && form.button_con->isDown())
+        connect_clicked(at);
 }
 
 void safety_rules::before(const play_step& step)

@@ -94,6 +94,7 @@ private:
     void end_key_hold(clock::time_point at);
     void let_go(const bitmap_button* drive, Qt::MouseButton button);
     void connect_clicked(clock::time_point at);
+    void button_clicked(QObject* receiver, clock::time_point at);
     void look_at_new_telegrams();
     bool left_over(const telegram_seen& seen) const;
     void check_motor(clock::time_point now);

@@ -56,6 +56,16 @@ void tst_found_sequences::plays_without_a_violation_data()
     QTest::newRow("a run's telegrams arrive after Disconnect through a sleeping link")
         << "connect wait=1434 wait=198 press=fwd/middle wait=0 turnaround=1 press=fwd/left stop connect key-repeat=up connect wait=1339 box=sonar wake=1218 wait=2432 release=rev/middle focus=length-update wait=0 key-release=escape"
            " press=rev/right press=rev/middle release=fwd/middle wait=0 key-press=tab wait=260 wait=121 connect mute=1 connect sleep-after=354 mute=0 wait=1632 front-wall=89 connect release=fwd/right press=fwd/left box=inch connect double-click=connect wait=230";
+    // Connect pressed with the left button while the middle one held a drive
+    // button, so the release went to the drive button and Connect stayed
+    // down; a Space released on it then clicked it, as a button does, and
+    // connected. The rule took only a mouse release for a click on Connect,
+    // so the connect's battery query looked like a telegram while
+    // disconnected. Found with a planted fault (a key release that does not
+    // end its hold), which the rows need not have.
+    QTest::newRow("Space's release clicks a Connect left down by the mouse")
+        << "wait=11 front-wall=134 connect wait=1462 wait=197 key-press=up back-wall=5 list=front/1 press=fwd/middle key-hold=space/242 wait=0 press=fwd/right wait=0 wait=0 wait=194 wait=280 key-press=space wait=40 key-press=up hangup wait=110"
+           " double-click=connect line-rate=57600 limit=4 update=back comeback wait=166 press=rev/middle connect wait=1758 release=fwd/left press=rev/left press=fwd/middle wait=16 wait=159 key-release=space update=length";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

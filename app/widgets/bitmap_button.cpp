@@ -95,16 +95,16 @@ void bitmap_button::hideEvent(QHideEvent* event)
 void bitmap_button::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
-    const bool disabled = event->type() == QEvent::EnabledChange && !isEnabled();
-    const bool deactivated = event->type() == QEvent::ActivationChange && !isActiveWindow();
-    if (disabled || deactivated)
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
         release_all();
 }
 
 bool bitmap_button::event(QEvent* event)
 {
-    // A popup or another widget taking the mouse ends the press.
-    if (event->type() == QEvent::UngrabMouse)
+    // A popup or another widget taking the mouse ends the press; so does the
+    // window losing the keyboard, which a control inside it learns from
+    // WindowDeactivate (only the window itself gets ActivationChange).
+    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
         release_all();
     return QPushButton::event(event);
 }

@@ -66,6 +66,14 @@ void tst_found_sequences::plays_without_a_violation_data()
     QTest::newRow("Space's release clicks a Connect left down by the mouse")
         << "wait=11 front-wall=134 connect wait=1462 wait=197 key-press=up back-wall=5 list=front/1 press=fwd/middle key-hold=space/242 wait=0 press=fwd/right wait=0 wait=0 wait=194 wait=280 key-press=space wait=40 key-press=up hangup wait=110"
            " double-click=connect line-rate=57600 limit=4 update=back comeback wait=166 press=rev/middle connect wait=1758 release=fwd/left press=rev/left press=fwd/middle wait=16 wait=159 key-release=space update=length";
+    // The fifth soak's seed 1797445327 (not shrunk): Up held while the focus
+    // was on another control, then the window lost the keyboard. A control
+    // inside the window learns that from WindowDeactivate, not from
+    // ActivationChange, so the drive button never let go of the key's hold
+    // and the forward run drove on with no one holding it.
+    QTest::newRow("a key's hold ends when the window loses the keyboard")
+        << "connect key-press=tab wait=0 wait=114 wait=0 key-hold=up/891 key-repeat=escape box=sonar press=rev/middle wait=46 wait=1904 wait=233 press=fwd/left update=length slow=6 key-release=tab focus=length-update wait=190 stop update=back"
+           " press=fwd/right wait=0 wait=86 wait=0 release=fwd/middle wait=2448 stop key-press=space key-press=up front-wall=102 focus-away line-rate=0 cut=3 wait=1951 wait=2025 cut=-1 front-wall=118 wait=0 close press=rev/right";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

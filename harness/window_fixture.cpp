@@ -160,13 +160,18 @@ void window_fixture::clear_telegrams()
     brick().clear_transcript();
 }
 
-QStringList window_fixture::telegrams()
+QStringList telegram_texts(const std::vector<std::vector<std::uint8_t>>& telegrams)
 {
-    wait_until_quiet();
     QStringList hex;
-    for (const auto& telegram : server_.brick().transcript())
+    for (const auto& telegram : telegrams)
         hex << QByteArray(reinterpret_cast<const char*>(telegram.data()), qsizetype(telegram.size()))
                    .toHex(' ')
                    .toUpper();
     return hex;
+}
+
+QStringList window_fixture::telegrams()
+{
+    wait_until_quiet();
+    return telegram_texts(server_.brick().transcript());
 }

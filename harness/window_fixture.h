@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 
@@ -44,6 +46,9 @@ private:
     QTimer timer_;
     QList<message_box_seen> seen_;
 };
+
+// Telegrams as window_fixture::telegrams() tells them: hex bytes, length prefix included.
+QStringList telegram_texts(const std::vector<std::vector<std::uint8_t>>& telegrams);
 
 // The controls lock_remote_controls switches, in its order.
 QList<QWidget*> remote_controls(TForm1& form);

@@ -28,6 +28,7 @@ KeySym key_symbol(Qt::Key key)
     case Qt::Key_Escape: return XK_Escape;
     case Qt::Key_Tab: return XK_Tab;
     case Qt::Key_Home: return XK_Home;
+    case Qt::Key_End: return XK_End;
     case Qt::Key_Backspace: return XK_BackSpace;
     case Qt::Key_Control: return XK_Control_L;
     case Qt::Key_Shift: return XK_Shift_L;

@@ -37,7 +37,7 @@ public:
     void release(Qt::MouseButton button = Qt::LeftButton);
     // Moves to the widget, then presses and releases at once.
     void click(const QWidget* widget);
-    // Space, Return, Escape, Tab, Home, Backspace, Control, Shift, the arrows
+    // Space, Return, Escape, Tab, Home, End, Backspace, Control, Shift, the arrows
     // and the letters. A key already down is not pressed again.
     void key_down(Qt::Key key);
     void key_up(Qt::Key key);

@@ -8,6 +8,7 @@
 #include "sim_options.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -48,3 +49,5 @@ bool runs_ended(TForm1& form);
 
 // The controls sonar_run_controls names (window_fixture.h) are locked or not, and what a run leaves usable is usable.
 void check_sonar_run_lock(TForm1& form, bool locked);
+
+Q_DECLARE_METATYPE(sim_options)

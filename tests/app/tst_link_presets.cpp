@@ -4,10 +4,10 @@
 // timer): a connect, an Update and a sonar-limited run after a quiet line
 // find the brick, and a brick that stops answering mid-run is still stopped.
 #include "drive_run_support.h"
+#include "over_link_preset.h"
 
 #include "bitmap_button.h"
 #include "drive_threads.h"
-#include "link_presets.h"
 #include "memo.h"
 
 #include <QElapsedTimer>
@@ -30,13 +30,6 @@ void let_the_line_go_quiet()
     QTest::qWait(1300);
 }
 
-sim_options over(const char* preset_name)
-{
-    sim_options options;
-    apply_link_preset(*find_link_preset(preset_name), options);
-    return options;
-}
-
 void add_presets()
 {
     QTest::addColumn<QString>("preset");
@@ -45,8 +38,6 @@ void add_presets()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(sim_options)
 
 class tst_link_presets : public QObject {
     Q_OBJECT

@@ -16,12 +16,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "sim_server.h"
+
+#include <optional>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class tst_program_end : public QObject {
     Q_OBJECT
@@ -41,11 +47,48 @@ enum class ending {
     exit_mid_sonar_run, // a run to a sonar limit, Exit clicked while it drives
 };
 
-// The program, with the window at its own place on the display.
-struct program {
-    QProcess process;
-    unsigned long window = 0;
-    QPoint origin;
+// The program in a process of its own. Started with posix_spawn: QProcess
+// starts it through a child that shares this process's memory until its exec,
+// which ThreadSanitizer's bookkeeping cannot follow.
+class program {
+public:
+    explicit program(const char* path)
+    {
+        char* argv[] = {const_cast<char*>(path), nullptr};
+        started_ = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ) == 0;
+    }
+    ~program()
+    {
+        if (started_ && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
+    // Its wait status once it has ended, waiting up to timeout_ms; nothing while it runs.
+    std::optional<int> end_within(int timeout_ms)
+    {
+        const QDeadlineTimer deadline(timeout_ms);
+        while (!status_ && started_) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else if (deadline.hasExpired())
+                break;
+            else
+                QTest::qWait(5);
+        }
+        return status_;
+    }
+
+private:
+    bool started_ = false;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
 };
 
 // Where a control of the window is, from the window's own form.
@@ -120,16 +163,15 @@ void tst_program_end::end_during_a_waiting_pass_leaves_the_motor_standing()
     remote_state_scope layout_state;
     TForm1 layout;
 
-    program p;
-    p.process.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.process.start(QStringLiteral(VERIMO_PROGRAM), {});
+    program p(VERIMO_PROGRAM);
     qputenv("XDG_CONFIG_HOME", old_config);
-    QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT((p.window = x_windows::shown_by(p.process.processId())) != 0, 20000);
-    p.origin = x_windows::origin_of(p.window);
-    const auto at = [&](const QWidget* control) { return centre_in(p.origin, &layout, control); };
+    QVERIFY2(p.started(), VERIMO_PROGRAM);
+    unsigned long window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = x_windows::shown_by(p.pid())) != 0, 20000);
+    const QPoint origin = x_windows::origin_of(window);
+    const auto at = [&](const QWidget* control) { return centre_in(origin, &layout, control); };
     x_input x;
-    x.give_focus(p.window);
+    x.give_focus(window);
     QTest::qWait(300); // the window takes its first input once it has drawn itself
 
     x.move_to(at(layout.button_con));
@@ -161,7 +203,7 @@ void tst_program_end::end_during_a_waiting_pass_leaves_the_motor_standing()
     x.press();
     QTest::qWait(100);
     if (how == ending::close_while_held) {
-        x.ask_to_close(p.window);
+        x.ask_to_close(window);
     } else {
         x.release();
         // The run reads the facing sensor before it starts the motor.
@@ -177,12 +219,13 @@ void tst_program_end::end_during_a_waiting_pass_leaves_the_motor_standing()
     QElapsedTimer since_the_end;
     since_the_end.start();
     // Generous: the program gives its runs a second, and a sanitizer's build starts and ends slowly.
-    QVERIFY2(p.process.waitForFinished(15000), "the program ended");
+    const std::optional<int> status = p.end_within(15000);
+    QVERIFY2(status, "the program ended");
     const qint64 ended_after_ms = since_the_end.elapsed();
     qInfo("the program ended %lld ms after the end was asked", static_cast<long long>(ended_after_ms));
     x.release();
-    QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.process.exitCode(), 0);
+    QVERIFY2(WIFEXITED(*status), "the program was not killed by a signal");
+    QCOMPARE(WEXITSTATUS(*status), 0);
 
     // What the program wrote may still travel down the sleeping link for its wake.
     QVERIFY(quiet_after_telegrams(brick, 2000));

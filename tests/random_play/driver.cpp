@@ -68,6 +68,7 @@ struct step_player {
     window_fixture& fixture;
     safety_rules& rules;
     operator_hands& hands;
+    const message_box_answerer& boxes;
     play_result& result;
     bool closed = false;
 
@@ -80,7 +81,21 @@ struct step_player {
             if (!play(step) || closed)
                 return;
         }
-        play({"close", {}});
+        // A message box open when the close comes blocks it, as on any
+        // desktop: once the box is answered, the operator closes again.
+        constexpr int closes = 3;
+        for (int i = 0; i < closes; ++i) {
+            const qsizetype answered = boxes_answered();
+            if (!play({"close", {}}) || closed || boxes_answered() == answered)
+                return;
+        }
+    }
+
+    qsizetype boxes_answered()
+    {
+        qsizetype count = 0;
+        on_window_thread([&] { count = boxes.seen().size(); });
+        return count;
     }
 
     // False once a rule is broken.
@@ -191,7 +206,7 @@ play_result play(const play_steps& steps)
                 operator_hands hands(fixture);
                 hands_ok = hands.ok();
                 if (hands_ok)
-                    step_player{fixture, rules, hands, result}.play_all(steps);
+                    step_player{fixture, rules, hands, boxes, result}.play_all(steps);
                 // The hands let go of what they hold before the window's loop ends.
             }
             QMetaObject::invokeMethod(&window_runs, &QEventLoop::quit, Qt::QueuedConnection);

@@ -74,6 +74,12 @@ void tst_found_sequences::plays_without_a_violation_data()
     QTest::newRow("a key's hold ends when the window loses the keyboard")
         << "connect key-press=tab wait=0 wait=114 wait=0 key-hold=up/891 key-repeat=escape box=sonar press=rev/middle wait=46 wait=1904 wait=233 press=fwd/left update=length slow=6 key-release=tab focus=length-update wait=190 stop update=back"
            " press=fwd/right wait=0 wait=86 wait=0 release=fwd/middle wait=2448 stop key-press=space key-press=up front-wall=102 focus-away line-rate=0 cut=3 wait=1951 wait=2025 cut=-1 front-wall=118 wait=0 close press=rev/right";
+    // The sixth soak's seed 1798926992, shrunk: a limit the new unit refuses,
+    // then a press on Forward, whose message box was still open when the
+    // sequence's closing close came. A window a modal box blocks drops its
+    // close, as on any desktop; the operator answers the box and closes again.
+    QTest::newRow("a close that a message box blocked is made again")
+        << "connect key-hold=down/733 box=inch limit=150 press=fwd/middle";
     // Driving by keys alone: Up on a check box, Down with a second key, Space
     // held on Reverse, a sonar-limited run ended by Escape. Its first steps are
     // what the shrinker left of a planted fault, a key release that did not

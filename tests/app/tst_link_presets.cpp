@@ -136,14 +136,10 @@ void tst_link_presets::end_during_a_slow_first_pass_stops_at_once_data()
 {
     QTest::addColumn<sim_options>("options");
     QTest::addColumn<bool>("close");
-    sim_options slow_to_wake = over("bluetooth");
-    slow_to_wake.link.wake_ms = 1300;
-    sim_options slow_brick = over("wire");
-    slow_brick.reply_delay_ms = 400;
     for (const bool close : {false, true}) {
         const char* end = close ? "window closed" : "button released";
-        QTest::addRow("link waking in 1.3 s, %s", end) << slow_to_wake << close;
-        QTest::addRow("brick taking 0.4 s a reply, %s", end) << slow_brick << close;
+        QTest::addRow("link waking in 1.3 s, %s", end) << slow_to_wake() << close;
+        QTest::addRow("brick taking 0.4 s a reply, %s", end) << slow_brick(400) << close;
     }
 }
 

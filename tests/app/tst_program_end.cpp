@@ -132,15 +132,11 @@ void tst_program_end::end_during_a_waiting_pass_leaves_the_motor_standing_data()
 {
     QTest::addColumn<sim_options>("options");
     QTest::addColumn<ending>("how");
-    sim_options slow_to_wake = over("bluetooth");
-    slow_to_wake.link.wake_ms = 1300;
-    sim_options slow_brick = over("wire");
-    slow_brick.reply_delay_ms = 500;
-    QTest::addRow("link waking in 1.3 s, Exit after a tap") << slow_to_wake << ending::exit_after_tap;
-    QTest::addRow("link waking in 1.3 s, closed while held") << slow_to_wake << ending::close_while_held;
+    QTest::addRow("link waking in 1.3 s, Exit after a tap") << slow_to_wake() << ending::exit_after_tap;
+    QTest::addRow("link waking in 1.3 s, closed while held") << slow_to_wake() << ending::close_while_held;
     QTest::addRow("bluetooth, Exit during a sonar-limited run") << over("bluetooth") << ending::exit_mid_sonar_run;
-    QTest::addRow("brick taking 0.5 s a reply, Exit after a tap") << slow_brick << ending::exit_after_tap;
-    QTest::addRow("brick taking 0.5 s a reply, closed while held") << slow_brick << ending::close_while_held;
+    QTest::addRow("brick taking 0.5 s a reply, Exit after a tap") << slow_brick(500) << ending::exit_after_tap;
+    QTest::addRow("brick taking 0.5 s a reply, closed while held") << slow_brick(500) << ending::close_while_held;
 }
 
 // The line goes quiet after Connect, so the run's first pass meets a sleeping

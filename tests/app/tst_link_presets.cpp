@@ -4,12 +4,14 @@
 // timer): a connect, an Update and a sonar-limited run after a quiet line
 // find the brick, and a brick that stops answering mid-run is still stopped.
 #include "drive_run_support.h"
+#include "fault_support.h"
 #include "over_link_preset.h"
 
 #include "bitmap_button.h"
 #include "drive_threads.h"
 #include "memo.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,6 +55,7 @@ private slots:
     void brick_that_stops_answering_mid_run_is_stopped();
     void end_during_a_slow_first_pass_stops_at_once_data();
     void end_during_a_slow_first_pass_stops_at_once();
+    void motor_list_picked_during_a_waking_pass_keeps_the_window_answering();
 };
 
 void tst_link_presets::connect_after_quiet()
@@ -169,6 +172,37 @@ void tst_link_presets::end_during_a_slow_first_pass_stops_at_once()
     QVERIFY2(motor.size() == 0 || motor.last() == QStringLiteral("stop"), qPrintable(motor.join(", ")));
     if (close)
         QTest::mouseRelease(form.fwd, Qt::LeftButton);
+}
+
+// The motor list picked while a free run's first pass waits for a waking
+// link. Moving the focus to the list lets go of Forward, so the run cuts its
+// wait short and writes its stop; the pick takes the link off the window's
+// thread. The window goes on answering, and the motor the run drove (port A)
+// stands.
+void tst_link_presets::motor_list_picked_during_a_waking_pass_keeps_the_window_answering()
+{
+    window_fixture fixture(slow_to_wake());
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("0"), .update_sonar = true}));
+
+    let_the_line_go_quiet();
+    QTest::mousePress(form.fwd, Qt::LeftButton);
+    QTest::qWait(100);
+    QString stall;
+    {
+        ui_watch watch(form.battery_level);
+        form.motor_port->setFocus();
+        QTest::keyClick(form.motor_port, Qt::Key_End);
+        QTest::qWait(1500);
+        stall = watch.stall(1000);
+    }
+    QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    QVERIFY2(stall.isEmpty(), qPrintable(stall));
+    QCOMPARE(form.motor_port->currentText(), QStringLiteral("Port C"));
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
+    const QStringList motor = motor_story(fixture.telegrams());
+    QVERIFY2(!motor.isEmpty() && motor.last() == QStringLiteral("stop"), qPrintable(motor.join(", ")));
 }
 
 QTEST_MAIN(tst_link_presets)

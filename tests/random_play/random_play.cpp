@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <map>
 #include <string>
 
@@ -118,6 +119,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--list")
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A fixed threshold for glibc's large blocks. Left to itself, glibc raises
+    // it to the largest block freed so far (the rules' record of a long
+    // sequence's telegrams reaches megabytes), and past that keeps the top of
+    // each thread's arena, which malloc_trim does not hand back: resident
+    // memory would grow with the threads' high-water marks, not with what the
+    // program holds.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     play_application app(argc, argv);
     program = argv[0];
     std::string seeds = "1-10";

@@ -9,6 +9,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "sim_server.h"
 #include "x_input.h"
 #include "x_windows.h"
 
@@ -19,8 +20,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "sim_server.h"
 
 #include <optional>
 

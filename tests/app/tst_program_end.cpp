@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <optional>
+#include <vector>
 
 #include <signal.h>
 #include <spawn.h>
@@ -173,8 +174,8 @@ void tst_program_end::end_during_a_waiting_pass_leaves_the_motor_standing()
     x.press();
     x.release();
     QVERIFY2(quiet_after_telegrams(brick, 600), "Connect's telegrams reached the brick");
-    QVERIFY2(!brick.transcript().empty() && brick.transcript().front().size() > 3
-                 && brick.transcript().front()[3] == 0x0B,
+    const std::vector<sim_brick::bytes> connect = brick.transcript();
+    QVERIFY2(!connect.empty() && connect.front().size() > 3 && connect.front()[3] == 0x0B,
              "Connect begins with the battery query");
 
     // The operator watches the distances live: each pass reads the sensors too.

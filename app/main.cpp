@@ -33,14 +33,15 @@ int main(int argc, char* argv[])
 {
     // The process-wide state and the devices, before the window, for the whole program.
     remote_state_scope process_state;
-    if (const std::optional<int> status = answer_command_line(argc, argv))
+    window_options options;
+    if (const std::optional<int> status = answer_command_line(argc, argv, options))
         return *status;
     QApplication application(argc, argv);
     try {
         QApplication::setApplicationName(application_title);
         // Lets the desktop match the window to its menu entry and icon.
         QApplication::setDesktopFileName(QStringLiteral("org.verimo.verimo"));
-        Form1 = new TForm1;
+        Form1 = new TForm1(nullptr, options.defaults ? connection_memory::none() : connection_memory());
         Form1->show();
         const int status = QApplication::exec();
         delete Form1;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <thread>
 #include <utility>
@@ -63,7 +64,8 @@ void move_sensor(ultrasonic_sensor& sensor, int port)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent, connection_memory memory)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), memory_(memory)
 {
     substitute_window_font();
     use_window_style();
@@ -89,6 +91,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     draw_as_enabled({Label4, Label8, Label6, Label10});
 
+    // Before the handlers: a port list's handler knows its entry from then on.
+    memory_.restore(connection_choices());
     connect_handlers();
     mirror_drive_controls();
     sonar_limit->setText(QStringLiteral("0"));
@@ -175,6 +179,11 @@ void TForm1::lock_remote_controls(bool flag)
         control->setEnabled(enabled);
 }
 
+connection_lists TForm1::connection_choices() const
+{
+    return {bt_port, motor_port, front_port, back_port};
+}
+
 bool TForm1::connected() const
 {
     return button_con->text() == QLatin1String("Disconnect");
@@ -244,6 +253,9 @@ void TForm1::open_connection()
         remote.the_speaker.beep(300);
     });
     output->setText(QStringLiteral("Connection OK!"));
+    if (!memory_.save(connection_choices()))
+        std::fprintf(stderr, "verimo: the connection could not be remembered in %s\n",
+                     qPrintable(memory_.file()));
     lock_remote_controls(false);
     button_con->setEnabled(true);
     bt_port->setEnabled(false);

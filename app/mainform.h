@@ -4,6 +4,7 @@
 
 #include "click_exchanges.h"
 #include "click_input_guard.h"
+#include "connection_memory.h"
 #include "drive_threads.h"
 #include "remote_state.h"
 
@@ -33,7 +34,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // The connection's lists start as last remembered, unless memory is not in use.
+    explicit TForm1(QWidget* parent = nullptr, connection_memory memory = connection_memory{});
     ~TForm1() override;
 
     QGroupBox* GroupBox1;
@@ -146,6 +148,7 @@ private:
     void connect_handlers();
     void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
+    connection_lists connection_choices() const;
     void close_connection();
     // The brick's line went away while connected.
     void connection_lost();
@@ -172,6 +175,7 @@ private:
     static constexpr std::chrono::milliseconds click_wait_budget{2000};
 
     std::unique_ptr<Ui::TForm1> ui_;
+    connection_memory memory_;
     std::unique_ptr<drive_runs> drive_runs_;
     // Calls watch_link while connected.
     QTimer* link_watch_ = nullptr;

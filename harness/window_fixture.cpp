@@ -102,14 +102,31 @@ window_fixture::window_fixture(sim_options options, int com_number)
         qWarning("window_fixture: the brick could not be published as COM%d", com_number);
     // The brick layer's reply area outlives the state: each test starts it zero, as the program does.
     std::memset(reply_buffer, 0, sizeof reply_buffer);
-    Form1 = new TForm1;
+    open_window(memory());
+}
+
+connection_memory window_fixture::memory() const
+{
+    return connection_memory(config_.filePath(QStringLiteral("verimo/verimo.conf")));
+}
+
+window_fixture::~window_fixture()
+{
+    close_window();
+    server_.stop();
+    qputenv("XDG_CONFIG_HOME", old_config_);
+}
+
+void window_fixture::open_window(connection_memory memory)
+{
+    Form1 = new TForm1(nullptr, memory);
     Form1->show();
     QApplication::setActiveWindow(Form1);
     if (!QTest::qWaitForWindowExposed(Form1))
         qWarning("window_fixture: the window was not exposed");
 }
 
-window_fixture::~window_fixture()
+void window_fixture::close_window()
 {
     // The window asks its runs to end; the next test must not share the brick with them.
     delete Form1;
@@ -119,8 +136,12 @@ window_fixture::~window_fixture()
         state_.leave_to_running_threads();
     }
     state().the_link.close();
-    server_.stop();
-    qputenv("XDG_CONFIG_HOME", old_config_);
+}
+
+void window_fixture::reopen_window(connection_memory memory)
+{
+    close_window();
+    open_window(memory);
 }
 
 void window_fixture::select_port(int com_number)

@@ -80,6 +80,14 @@ public:
     static void click(QAbstractButton* button);
     // Selects the brick's COM port and clicks Connect (or Disconnect).
     void click_connect();
+    // Closes the window and opens a new one on the same brick and config
+    // folder, as the program's next start does.
+    void reopen_window() { reopen_window(memory()); }
+    void reopen_window(connection_memory memory);
+    // The connection remembered in the fixture's own config folder, so each
+    // test starts with nothing remembered whatever an earlier one saved.
+    connection_memory memory() const;
+    QString config_folder() const { return config_.path(); }
 
     // Telegrams the brick received since the last clear, each as hex bytes
     // ("02 00 00 0B"), length prefix included. Both wait until the line has
@@ -89,6 +97,9 @@ public:
 
 private:
     void wait_until_quiet();
+    void open_window(connection_memory memory);
+    // Leaves no run and no open link behind the window.
+    void close_window();
 
     // First in, last out: the state outlives the window and every drive run.
     remote_state_scope state_;

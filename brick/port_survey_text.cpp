@@ -25,6 +25,8 @@ std::string state_of(const mapped_port& port)
 {
     if (!port.exists)
         return "missing";
+    if (!port.terminal)
+        return "present, but Connect refuses it: Not a serial device";
     if (port.may_open)
         return "present, you may open it";
     if (port.group.empty())
@@ -38,12 +40,32 @@ std::vector<int> free_numbers(const port_survey& survey, std::size_t count)
 {
     std::vector<int> free;
     for (int n = first_offered_com; n <= last_offered_com && free.size() < count; ++n) {
-        const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(),
-                                       [n](const mapped_port& port) { return port.number == n; });
+        const auto number_n = [n](const mapped_port& port) { return port.number == n; };
+        // A misnamed link's number stays free for its rename.
+        const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(), number_n)
+            || std::any_of(survey.misnamed.begin(), survey.misnamed.end(), number_n);
         if (!taken)
             free.push_back(n);
     }
     return free;
+}
+
+// A link Connect does not use because of the case of its name, with the rename that makes it count.
+std::string misnamed_links(const port_survey& survey)
+{
+    if (survey.misnamed.empty())
+        return "";
+    std::string text = "Links the window does not use, as COM links are named in lower case:\n";
+    for (const mapped_port& port : survey.misnamed) {
+        const std::string proper = com_link_name(port.number);
+        const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(),
+                                       [&port](const mapped_port& m) { return m.number == port.number; });
+        text += "  " + padded(port.link.substr(survey.ports_dir.size() + 1), 7) + padded("-> " + port.target, 24)
+            + "  ";
+        text += taken ? proper + " is the link COM" + std::to_string(port.number) + " opens; remove this one\n"
+                      : "rename it: mv " + port.link + " " + survey.ports_dir + "/" + proper + "\n";
+    }
+    return text;
 }
 
 std::string looked_for(const port_survey& survey)
@@ -77,6 +99,7 @@ std::string describe_ports(const port_survey& survey)
             text += "  " + padded("COM" + std::to_string(port.number), 7) + padded("-> " + port.target, 24) + "  "
                 + state_of(port) + "\n";
     }
+    text += misnamed_links(survey);
     text += "COMn without a link opens /dev/ttyS<n-1>.\n\n";
     if (survey.unmapped.empty())
         return text + (survey.mapped.empty() ? "No" : "No other") + " serial device is present (looked for "
@@ -99,7 +122,7 @@ std::string devices_present(const port_survey& survey)
 {
     std::vector<std::string> names;
     for (const mapped_port& port : survey.mapped)
-        if (port.exists)
+        if (port.terminal)
             names.push_back("COM" + std::to_string(port.number) + " (" + port.target + ")");
     for (const std::string& device : survey.unmapped)
         names.push_back(device + " (no COM name)");

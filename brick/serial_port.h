@@ -52,8 +52,9 @@ struct mapped_port {
     std::string link;      // its link in ports_directory(); empty where the system names its ports itself
     std::string target;    // where it leads: the link's text, or the system's device name
     bool exists = false;   // something is there
-    bool may_open = false; // this user may read and write it
-    std::string group;     // !may_open: the group whose members may, if joining one would help
+    bool terminal = false; // a serial port or pseudo-terminal, as Connect takes (else "Not a serial device")
+    bool may_open = false; // a terminal this user may read and write
+    std::string group;     // a terminal this user may not open: the group whose members may, if joining one would help
 };
 
 // Where COM names lead and which serial devices are present with no COM name
@@ -63,12 +64,14 @@ struct port_survey {
     bool ports_dir_exists = false;
     std::string device_dir;            // where serial devices were looked for
     std::vector<mapped_port> mapped;   // by number
+    std::vector<mapped_port> misnamed; // links named comn but for the case ("COM9"), which no COM name opens
     std::vector<std::string> unmapped; // device paths, stable names (by-id) first
 };
 
 // Looks at the ports directory and at the serial devices under device_dir
 // (serial/by-id/*, ttyUSB*, ttyACM*, rfcomm*); where the system names its
 // ports itself (Windows), lists the COM ports present and ignores device_dir.
+// Opens nothing: what it says of a target is what open_device checks first.
 port_survey survey_ports(const std::string& device_dir = "/dev");
 
 // Why a device did not open, in terms the user can act on.

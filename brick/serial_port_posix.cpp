@@ -23,7 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace serial_port {
@@ -179,6 +183,51 @@ open_failure::reason reason_of(int error)
     }
 }
 
+// The kernel's tty drivers name each terminal's kind (/proc/tty/drivers: name,
+// node, major, minors, kind). The link takes serial ports and the far ends of
+// pseudo-terminals, on which a simulated brick is served; not the system's own
+// terminals (/dev/tty, the console, /dev/ptmx, the virtual consoles), which
+// raw mode would take from the user, nor anything that is no terminal.
+bool is_link_terminal(dev_t device)
+{
+    std::ifstream drivers("/proc/tty/drivers");
+    if (!drivers)
+        return true; // no table to go by: the open's isatty still decides
+    // Linear device numbers, as a driver's minors may run on into the next major.
+    constexpr unsigned long long minors_per_major = 1ULL << 20;
+    const unsigned long long number = major(device) * minors_per_major + minor(device);
+    std::string line;
+    while (std::getline(drivers, line)) {
+        std::istringstream fields(line);
+        std::string name, node, minors, kind;
+        unsigned long long driver_major = 0;
+        if (!(fields >> name >> node >> driver_major >> minors >> kind))
+            continue;
+        unsigned long long first = 0, last = 0;
+        const std::size_t dash = minors.find('-');
+        try {
+            first = std::stoull(minors.substr(0, dash));
+            last = dash == std::string::npos ? first : std::stoull(minors.substr(dash + 1));
+        } catch (const std::exception&) {
+            continue;
+        }
+        const unsigned long long base = driver_major * minors_per_major;
+        if (number >= base + first && number <= base + last)
+            return kind == "serial" || kind == "pty:slave";
+    }
+    return false;
+}
+
+// Connect's first check, made without opening: is the path a terminal the
+// link takes? Something missing is left to the open, which says why.
+bool unsuitable_terminal(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return !S_ISCHR(st.st_mode) || !is_link_terminal(st.st_rdev);
+}
+
 handle_type failed_open(open_failure& failure, const std::string& path, int error)
 {
     failure.why = reason_of(error);
@@ -236,6 +285,40 @@ std::vector<std::string> serial_devices(const std::string& device_dir)
 
 } // namespace
 
+namespace {
+
+// What a link in the ports directory leads to, and whether Connect would open it.
+mapped_port look_at_link(const std::string& link, int number)
+{
+    mapped_port port;
+    port.number = number;
+    port.link = link;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(port.link.c_str(), target, sizeof target - 1);
+    port.target = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "(not a link)";
+    struct stat st;
+    port.exists = ::stat(port.link.c_str(), &st) == 0;
+    port.terminal = port.exists && !unsuitable_terminal(port.link);
+    port.may_open = port.terminal && ::access(port.link.c_str(), R_OK | W_OK) == 0;
+    if (port.terminal && !port.may_open)
+        port.group = group_to_join(port.link);
+    return port;
+}
+
+std::string lower_case(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool by_number(const mapped_port& a, const mapped_port& b)
+{
+    return a.number < b.number;
+}
+
+} // namespace
+
 port_survey survey_ports(const std::string& device_dir)
 {
     port_survey survey;
@@ -244,27 +327,18 @@ port_survey survey_ports(const std::string& device_dir)
     survey.ports_dir_exists = ::stat(survey.ports_dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
     survey.device_dir = device_dir;
     std::vector<std::string> taken; // the devices a COM name leads to
-    for (const std::string& name : names_in(survey.ports_dir, "com")) {
-        const int n = com_number("\\\\.\\COM" + name.substr(3));
-        if (n == 0 || com_link_name(n) != name)
+    for (const std::string& name : names_in(survey.ports_dir, "")) {
+        const int n = com_number("\\\\.\\COM" + name.substr(std::min<std::size_t>(3, name.size())));
+        // COM names are any case in the window's terms, their links lower case only.
+        if (n == 0 || com_link_name(n) != lower_case(name))
             continue;
-        mapped_port port;
-        port.number = n;
-        port.link = survey.ports_dir + "/" + name;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(port.link.c_str(), target, sizeof target - 1);
-        port.target = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "(not a link)";
-        struct stat st;
-        port.exists = ::stat(port.link.c_str(), &st) == 0;
-        port.may_open = port.exists && ::access(port.link.c_str(), R_OK | W_OK) == 0;
-        if (port.exists && !port.may_open)
-            port.group = group_to_join(port.link);
+        const mapped_port port = look_at_link(survey.ports_dir + "/" + name, n);
         if (port.exists)
             taken.push_back(real_path(port.link));
-        survey.mapped.push_back(port);
+        (name == com_link_name(n) ? survey.mapped : survey.misnamed).push_back(port);
     }
-    std::sort(survey.mapped.begin(), survey.mapped.end(),
-              [](const mapped_port& a, const mapped_port& b) { return a.number < b.number; });
+    std::sort(survey.mapped.begin(), survey.mapped.end(), by_number);
+    std::sort(survey.misnamed.begin(), survey.misnamed.end(), by_number);
     // A device shows once, by its first name: a stable by-id link before the kernel's name.
     for (const std::string& device : serial_devices(device_dir)) {
         const std::string real = real_path(device);
@@ -282,6 +356,8 @@ handle_type open_device(const std::string& port_name, open_failure* failure)
     open_failure& why = failure ? *failure : ignored;
     const std::string path = resolve_name(port_name);
     why = open_failure{};
+    if (unsuitable_terminal(path))
+        return failed_open(why, path, ENOTTY);
     // Non-blocking while opening, so missing modem lines cannot hang the open.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd == -1)

@@ -150,6 +150,7 @@ port_survey survey_ports(const std::string&)
         port.number = n;
         port.target = target;
         port.exists = true;
+        port.terminal = true; // the system names only its serial ports COMn
         // Every user may open the system's COM ports; opening one to make sure
         // would disturb the program that holds it.
         port.may_open = true;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +63,74 @@ TEST_F(port_survey_test, a_com_link_to_a_pseudo_terminal_is_listed_with_its_stat
     EXPECT_TRUE(contains(text, "COM12  -> /nowhere/at/all")) << text;
     EXPECT_TRUE(contains(text, "missing")) << text;
     EXPECT_TRUE(contains(text, "No other serial device is present")) << text;
+}
+
+// Each kind of target a COM link may lead to: the survey calls it openable
+// only where Connect opens it, and otherwise names the reason Connect gives.
+TEST_F(port_survey_test, a_target_is_openable_only_where_connect_opens_it)
+{
+    const fs::path plain_file = home_ / "plain-file";
+    std::fclose(std::fopen(plain_file.c_str(), "w"));
+    using reason = serial_port::open_failure::reason;
+    const std::string refused = "present, but Connect refuses it: Not a serial device";
+    const struct {
+        std::string kind;
+        std::string target;
+        bool terminal;
+        std::string state;
+        reason at_connect;
+    } cases[] = {
+        {"a pseudo-terminal", usb_.path(), true, "present, you may open it", reason::none},
+        {"/dev/null", "/dev/null", false, refused, reason::not_a_serial_device},
+        {"a plain file", plain_file.string(), false, refused, reason::not_a_serial_device},
+        {"a directory", home_.string(), false, refused, reason::not_a_serial_device},
+        // A new pseudo-terminal's master at each open, with no brick behind it.
+        {"/dev/ptmx", "/dev/ptmx", false, refused, reason::not_a_serial_device},
+        // The user's own terminal: raw mode would take it from them.
+        {"/dev/tty", "/dev/tty", false, refused, reason::not_a_serial_device},
+        {"nothing", "/nowhere/at/all", false, "missing", reason::no_such_device},
+    };
+    for (const auto& c : cases) {
+        fs::create_symlink(c.target, ports_ / "com4");
+        const serial_port::port_survey survey = serial_port::survey_ports(devices_.string());
+        ASSERT_EQ(survey.mapped.size(), 1u) << c.kind;
+        EXPECT_EQ(survey.mapped[0].terminal, c.terminal) << c.kind;
+        EXPECT_EQ(survey.mapped[0].may_open, c.terminal) << c.kind;
+        const std::string text = serial_port::describe_ports(survey);
+        EXPECT_TRUE(contains(text, "COM4   -> " + c.target)) << c.kind << "\n" << text;
+        EXPECT_TRUE(contains(text, c.state)) << c.kind << "\n" << text;
+
+        serial_port::open_failure failure;
+        const serial_port::handle_type handle = serial_port::open_device("\\\\.\\COM4", &failure);
+        EXPECT_EQ(failure.why, c.at_connect) << c.kind;
+        if (handle != serial_port::invalid_handle)
+            serial_port::close_device(handle);
+        fs::remove(ports_ / "com4");
+    }
+}
+
+// The window opens the link comn for COMn, so COM9 in capitals counts for nothing until renamed.
+TEST_F(port_survey_test, a_link_named_but_for_its_case_is_listed_with_the_rename)
+{
+    fs::create_symlink(usb_.path(), ports_ / "COM9");
+    fs::create_symlink(acm_.path(), ports_ / "com4");
+    fs::create_symlink(acm_.path(), ports_ / "Com4");
+    fs::create_symlink(usb_.path(), devices_ / "ttyUSB0"); // the device COM9 leads to
+
+    const serial_port::port_survey survey = serial_port::survey_ports(devices_.string());
+    ASSERT_EQ(survey.mapped.size(), 1u);
+    EXPECT_EQ(survey.mapped[0].number, 4);
+    ASSERT_EQ(survey.misnamed.size(), 2u);
+    EXPECT_EQ(survey.misnamed[0].link, (ports_ / "Com4").string());
+    EXPECT_EQ(survey.misnamed[1].link, (ports_ / "COM9").string());
+    EXPECT_TRUE(survey.unmapped.empty()); // offered by its rename, not a second link
+
+    const std::string text = serial_port::describe_ports(survey);
+    EXPECT_TRUE(contains(text, "COM9   -> " + usb_.path())) << text;
+    EXPECT_TRUE(contains(text, "rename it: mv " + (ports_ / "COM9").string() + " " + (ports_ / "com9").string()))
+        << text;
+    EXPECT_TRUE(contains(text, "Com4   -> " + acm_.path())) << text;
+    EXPECT_TRUE(contains(text, "com4 is the link COM4 opens; remove this one")) << text;
 }
 
 TEST_F(port_survey_test, an_unmapped_device_is_listed_once_with_the_command_that_maps_it)

@@ -2,7 +2,8 @@
 # The Windows installer: scripts/package --windows runs cpack on the Windows
 # build tree and gets verimo-<version>-win64.exe (NSIS). It installs verimo.exe,
 # linked statically (Qt and the MinGW runtime inside, no DLL beside it), into
-# Program Files\Verimo, with a Start-menu entry and an uninstaller. The
+# Program Files\Verimo, with a Start-menu entry, the page for Windows users
+# (docs/windows-users.md as text) beside it and an uninstaller. The
 # installer shows the licence; beside the program go the licence of the Qt
 # inside it and a note naming the Debian qt6-base source it was built from and
 # how to rebuild the program against another Qt.
@@ -10,6 +11,9 @@
 install(TARGETS verimo RUNTIME DESTINATION bin)
 install(FILES packaging/copyright DESTINATION . RENAME copyright.txt)
 install(FILES COPYING DESTINATION bin RENAME COPYING.txt)
+# Notepad opens a .txt where a .md would ask for a program.
+configure_file(docs/windows-users.md generated/windows-users.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/generated/windows-users.txt DESTINATION .)
 
 # The Qt of this build is the host's qt6-base version (scripts/build_qt_windows
 # builds that one); the texts come from the host's Debian packages.
@@ -53,6 +57,7 @@ set(CPACK_NSIS_MODIFY_PATH OFF)
 # The Start-menu entry: bin\verimo.exe as "Verimo"; the uninstaller gets one beside it.
 set(CPACK_PACKAGE_EXECUTABLES verimo Verimo)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
+set(CPACK_NSIS_MENU_LINKS windows-users.txt "Verimo for Windows users")
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN verimo.exe)
 
 include(CPack)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an existing build tree into a temporary
 # folder, unpacks it with dpkg -x and checks what it carries: every installed
-# file, the control fields, the programs' versions, the icon sizes, the desktop
-# entry and the AppStream record under their validators.
+# file, the control fields, the programs' versions, the installed guides and
+# the man page's pointer to them, the icon sizes, the desktop entry and the
+# AppStream record under their validators.
 # Usage: check_package.sh CPACK CPACK_CONFIG VERSION FILE...   (FILEs relative to /usr)
 set -euo pipefail
 cpack=$1
@@ -45,6 +46,13 @@ for program in verimo verimo-sim verimo-sim-view; do
   [[ $answer == *GPL-3.0-or-later* ]] || fail "$program --version names no licence: '$answer'"
 done
 grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/verimo/copyright" || fail "the copyright file names no GPL-3.0-or-later"
+# The guides the man page points to are there, and it points to them.
+docs=$root/usr/share/doc/verimo
+grep -q '^# A real brick' "$docs/real-brick.md" || fail "real-brick.md is not the guide to a real brick"
+grep -q 'docs/real-brick.md' "$docs/README.md" || fail "the installed README does not point to the guide"
+# scdoc puts a zero-width \& after each full stop.
+zcat "$root/usr/share/man/man1/verimo.1.gz" | sed 's/\\&//g' | grep -qF '/usr/share/doc/verimo/real-brick.md' ||
+  fail "man verimo does not point to /usr/share/doc/verimo/real-brick.md"
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[@]}" || fail "the AppStream record has no project_license"

@@ -8,7 +8,7 @@
 
 // How the window opens.
 struct window_options {
-    bool defaults = false; // --defaults: the design's choices, nothing remembered or saved
+    bool defaults = false; // --defaults: the window's first choices, nothing remembered or saved
 };
 
 // The exit status when the command line asked for an answer (printed on

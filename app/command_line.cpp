@@ -22,9 +22,9 @@ constexpr const char* usage_line = "Usage: verimo [--defaults] [-h | --help | --
 constexpr const char* about =
     "Opens the Verimo window, a remote control for a motorised model on a\n"
     "programmable brick reached over a serial port. The COM port and the three\n"
-    "device ports of the last Connect that succeeded are selected again at start;\n"
-    "everything that drives starts as designed. They are kept in\n"
+    "device ports of the last Connect that succeeded, kept in\n"
     "  %s\n"
+    "are selected again at start; everything that drives starts as designed.\n"
     "\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"

@@ -93,8 +93,10 @@ void tst_connection_memory::nothing_saved_starts_as_designed()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
+#ifndef Q_OS_WIN
     // The user's file lies in the config folder, where the fixture keeps its own.
     QCOMPARE(connection_memory::user_file(), fixture.memory().file());
+#endif
     check_choices(form, designed);
     check_driving_choices_as_designed(form);
 

@@ -41,7 +41,7 @@ std::vector<int> free_numbers(const port_survey& survey, std::size_t count)
     std::vector<int> free;
     for (int n = first_offered_com; n <= last_offered_com && free.size() < count; ++n) {
         const auto number_n = [n](const mapped_port& port) { return port.number == n; };
-        // A misnamed link's number stays free for its rename.
+        // A misnamed link's number is kept for its rename.
         const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(), number_n)
             || std::any_of(survey.misnamed.begin(), survey.misnamed.end(), number_n);
         if (!taken)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -203,14 +204,16 @@ bool is_link_terminal(dev_t device)
         unsigned long long driver_major = 0;
         if (!(fields >> name >> node >> driver_major >> minors >> kind))
             continue;
+        // The minors: "64" or "0-1048575".
         unsigned long long first = 0, last = 0;
-        const std::size_t dash = minors.find('-');
-        try {
-            first = std::stoull(minors.substr(0, dash));
-            last = dash == std::string::npos ? first : std::stoull(minors.substr(dash + 1));
-        } catch (const std::exception&) {
+        const char* begin = minors.data();
+        const char* end = begin + minors.size();
+        const auto [after_first, first_error] = std::from_chars(begin, end, first);
+        last = first;
+        if (first_error != std::errc{}
+            || (after_first != end
+                && (*after_first != '-' || std::from_chars(after_first + 1, end, last).ec != std::errc{})))
             continue;
-        }
         const unsigned long long base = driver_major * minors_per_major;
         if (number >= base + first && number <= base + last)
             return kind == "serial" || kind == "pty:slave";

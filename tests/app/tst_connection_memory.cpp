@@ -8,8 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -29,6 +31,7 @@ private slots:
     void a_saved_entry_the_list_lacks_keeps_the_designed_choice_data();
     void a_saved_entry_the_list_lacks_keeps_the_designed_choice();
     void defaults_restore_nothing_and_save_nothing();
+    void a_file_that_cannot_be_read_or_written_costs_nothing();
 };
 
 namespace {
@@ -217,6 +220,28 @@ void tst_connection_memory::defaults_restore_nothing_and_save_nothing()
     fixture.click(form.button_con);
     check_connected(form);
     QCOMPARE(file_bytes(fixture.memory().file()), saved);
+}
+
+void tst_connection_memory::a_file_that_cannot_be_read_or_written_costs_nothing()
+{
+    window_fixture fixture;
+    const QString path = fixture.memory().file();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile junk(path);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray("\x00\xff[connection\ncom=\x01COM\xfe\n=\n[[", 24));
+    }
+    fixture.reopen_window();
+    check_choices(fixture.form(), designed);
+
+    // A folder where the file should be: the Connect goes on as if it were saved.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    fixture.reopen_window();
+    check_choices(fixture.form(), designed);
+    fixture.click_connect();
+    check_connected(fixture.form());
 }
 
 QTEST_MAIN(tst_connection_memory)

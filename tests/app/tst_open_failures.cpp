@@ -102,6 +102,9 @@ void tst_open_failures::the_reason_is_the_status_hint_data()
     QTest::newRow("device without permission") << "permission";
     QTest::newRow("port held by another open") << "held";
     QTest::newRow("not a serial device") << "plain file";
+    // Terminals of the system's own, which raw mode would take from the user.
+    QTest::newRow("the pseudo-terminal master /dev/ptmx") << "/dev/ptmx";
+    QTest::newRow("the controlling terminal /dev/tty") << "/dev/tty";
 }
 
 void tst_open_failures::the_reason_is_the_status_hint()
@@ -146,6 +149,9 @@ void tst_open_failures::the_reason_is_the_status_hint()
         QVERIFY(holder.open("\\\\.\\COM2"));
         const QString device = QFile::symLinkTarget(ports_directory() + QStringLiteral("/com2"));
         expected = QStringLiteral("In use by another program: ") + link_to(device);
+    } else if (cause.startsWith(QLatin1String("/dev/"))) {
+        fixture.publish_port(2, cause.toStdString());
+        expected = QStringLiteral("Not a serial device: ") + link_to(cause);
     } else {
         QVERIFY(plain_file.open());
         fixture.publish_port(2, plain_file.fileName().toStdString());

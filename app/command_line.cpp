@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// verimo --help, --version and --ports, and the refusal of anything else,
-// answered before any window or display is needed.
+// verimo --help, --version and --ports, the window's --chart and --record
+// FILE, and the refusal of anything else, answered before any window or
+// display is needed.
 #include "command_line.h"
 
 #include "desktop_platform.h"
 #include "port_survey_text.h"
+#include "reading_recorder.h"
 #include "serial_port.h"
 #include "verimo_version.h"
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: verimo [-h | --help | --version | --ports]\n";
+constexpr const char* usage_line = "Usage: verimo [-h | --help | --version | --ports] [--chart] [--record FILE]\n";
 
 constexpr const char* about =
     "Opens the Verimo window, a remote control for a motorised model on a\n"
@@ -25,46 +27,86 @@ constexpr const char* about =
     "  --version    show the version\n"
     "  --ports      list where the COM names lead and the serial devices present\n"
     "               without one, with the command that maps each\n"
+    "  --chart      open the chart of the readings beside the window\n"
+    "  --record FILE\n"
+    "               write every reading to FILE as CSV (created or emptied)\n"
     "\n";
 
-enum class request { window, help, version, ports };
+enum class request { window, help, version, ports, chart, record, unknown };
+
+struct option_entry {
+    std::string_view name;
+    std::string_view also;
+    request asks;
+};
+
+// One row an option; --record takes the next argument (or --record=FILE).
+constexpr option_entry option_table[] = {
+    {"--help", "-h", request::help},
+    {"--version", "", request::version},
+    {"--ports", "", request::ports},
+    {"--chart", "", request::chart},
+    {"--record", "", request::record},
+};
 
 request request_of(std::string_view argument)
 {
-    if (argument == "-h" || argument == "--help")
-        return request::help;
-    if (argument == "--version")
-        return request::version;
-    if (argument == "--ports")
-        return request::ports;
-    return request::window;
+    for (const option_entry& entry : option_table)
+        if (argument == entry.name || (!entry.also.empty() && argument == entry.also))
+            return entry.asks;
+    return request::unknown;
 }
 
-int refuse(std::string_view argument)
+int refuse(std::string_view argument, const char* why = nullptr)
 {
+    attach_starting_console();
     const bool option = !argument.empty() && argument.front() == '-';
-    std::fprintf(stderr, "verimo: %s %.*s\n%s", option ? "unknown option" : "unexpected argument",
-                 static_cast<int>(argument.size()), argument.data(), usage_line);
+    if (!why)
+        why = option ? "unknown option" : "unexpected argument";
+    std::fprintf(stderr, "verimo: %s %.*s\n%s", why, static_cast<int>(argument.size()), argument.data(), usage_line);
     return 2;
+}
+
+// The file is opened now, so one that cannot be written ends the program before any window.
+std::optional<int> open_recording(const std::string& path, window_options& options)
+{
+    reading_recorder::opened file = reading_recorder::open(path);
+    if (!file.recorder) {
+        attach_starting_console();
+        std::fprintf(stderr, "verimo: %s\n", file.error.c_str());
+        return 2;
+    }
+    options.recording = std::move(file.recorder);
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<int> answer_command_line(int argc, char* argv[])
+std::optional<int> answer_command_line(int argc, char* argv[], window_options& options)
 {
     // Every argument is checked before any is answered, so a typo never passes unseen.
     request asked = request::window;
+    std::optional<std::string> record_file;
     for (int i = 1; i < argc; ++i) {
-        const request r = request_of(argv[i]);
-        if (r == request::window) {
-            attach_starting_console();
-            return refuse(argv[i]);
+        const std::string_view argument = argv[i];
+        request r = request_of(argument);
+        if (r == request::unknown && argument.starts_with("--record=")) {
+            r = request::record;
+            record_file = std::string(argument.substr(9));
+        } else if (r == request::record) {
+            if (i + 1 >= argc)
+                return refuse(argument, "a file name must follow");
+            record_file = argv[++i];
         }
-        if (asked == request::window)
+        if (r == request::unknown)
+            return refuse(argument);
+        if (r == request::chart)
+            options.chart = true;
+        else if (r != request::record && asked == request::window)
             asked = r;
     }
     if (asked == request::window)
-        return std::nullopt;
+        return record_file ? open_recording(*record_file, options) : std::nullopt;
     attach_starting_console();
     switch (asked) {
     case request::help:
@@ -78,7 +120,7 @@ std::optional<int> answer_command_line(int argc, char* argv[])
     case request::ports:
         std::fputs(serial_port::describe_ports(serial_port::survey_ports()).c_str(), stdout);
         break;
-    case request::window:
+    default:
         break;
     }
     std::fflush(stdout);

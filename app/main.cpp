@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
 {
     // The process-wide state and the devices, before the window, for the whole program.
     remote_state_scope process_state;
-    if (const std::optional<int> status = answer_command_line(argc, argv))
+    window_options options;
+    if (const std::optional<int> status = answer_command_line(argc, argv, options))
         return *status;
     QApplication application(argc, argv);
     try {
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
         QApplication::setDesktopFileName(QStringLiteral("org.verimo.verimo"));
         Form1 = new TForm1;
         Form1->show();
+        Form1->start_as_asked(options.chart, std::move(options.recording));
         const int status = QApplication::exec();
         delete Form1;
         Form1 = nullptr;

@@ -160,9 +160,10 @@ void strip_chart::paintEvent(QPaintEvent*)
     }
     paint_power(p, {power_area, -100, 100});
     paint_time_axis(p, plot_bottom);
+    // In the power band's top right corner, clear of the lines' names at the right.
     if (!note_.isEmpty()) {
         p.setPen(ink());
-        p.drawText(QPointF(width() - m.horizontalAdvance(note_) - 4, plot_top + m.ascent()), note_);
+        p.drawText(QPointF(power_area.right() - m.horizontalAdvance(note_) - 4, power_area.top() + m.ascent()), note_);
     }
 }
 
@@ -330,7 +331,8 @@ void strip_chart::paint_marks(QPainter& p, double top, double bottom) const
         p.drawLine(QPointF(x, top), QPointF(x, bottom));
         p.setPen(QColor(110, 110, 116));
         p.save();
-        p.translate(x - 3, top + m.horizontalAdvance(k.text) + 2);
+        // Named at the foot, where the power band mostly lies flat.
+        p.translate(x - 3, bottom - 2);
         p.rotate(-90);
         p.drawText(QPointF(0, 0), k.text);
         p.restore();

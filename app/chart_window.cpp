@@ -51,8 +51,9 @@ chart_window::chart_window(std::shared_ptr<reading_log> readings, QWidget* paren
     layout->addWidget(chart_);
     resize(640, 360);
     readings_->subscribe(feed_);
-    frames_->setInterval(1000 / frames_per_second);
-    connect(frames_, &QTimer::timeout, this, &chart_window::next_frame);
+    // Rounded up, so the frames never come more often than frames_per_second.
+    frames_->setInterval((1000 + frames_per_second - 1) / frames_per_second);
+    connect(frames_, &QTimer::timeout, this, qOverload<>(&chart_window::next_frame));
     frames_->start();
     next_frame();
 }
@@ -94,8 +95,13 @@ void chart_window::take(const reading_report& r)
     }
 }
 
-// The unit follows the main window's at every frame.
 void chart_window::next_frame()
+{
+    next_frame(std::chrono::steady_clock::now());
+}
+
+// The unit follows the main window's at every frame.
+void chart_window::next_frame(std::chrono::steady_clock::time_point now)
 {
     const std::vector<reading_report> reports = feed_->take_all();
     for (const reading_report& r : reports)
@@ -103,7 +109,7 @@ void chart_window::next_frame()
     const unit_setting units = current_unit_setting();
     const measurement_mode& mode = units.factor == centimetre_mode.factor ? centimetre_mode : inch_mode;
     chart_->set_distance_unit(QString::fromLatin1(mode.unit_name), units.factor);
-    chart_->set_now(std::chrono::steady_clock::now());
+    chart_->set_now(now);
     // Rolling only needs frames while there is something to roll.
     const bool anything = !chart_->readings(true).empty() || !chart_->readings(false).empty()
                           || !chart_->lengths().empty() || !chart_->marks().empty();

@@ -28,8 +28,10 @@ public:
     ~chart_window() override;
 
     strip_chart* chart() const { return chart_; }
-    // Takes the readings reported since the last frame and repaints if anything changed.
+    // Takes the readings reported since the last frame and repaints if
+    // anything changed; the chart's right edge moves to now.
     void next_frame();
+    void next_frame(std::chrono::steady_clock::time_point now);
 
 private:
     class feed;

@@ -70,12 +70,14 @@ void TForm1::start_as_asked(bool chart, std::shared_ptr<reading_recorder> record
         show_chart();
 }
 
-// Beside the main window, or brought to the front when already open.
+// Beside the main window, or brought to the front when already open. It
+// leaves the keyboard to the main window: a drive held there goes on.
 void TForm1::show_chart()
 {
     if (!chart_) {
         chart_ = new chart_window(readings_);
         chart_->setAttribute(Qt::WA_DeleteOnClose);
+        chart_->setAttribute(Qt::WA_ShowWithoutActivating);
         const QRect frame = frameGeometry();
         chart_->move(frame.right() + 8, frame.top());
     }

@@ -78,13 +78,13 @@ void chart_window::take(const reading_report& r)
     case reading_event::start:
         run_going_ = true;
         chart_->add_power(r.at, r.power_pct.value_or(0));
-        chart_->set_limit(r.limit_cm);
+        chart_->add_limit(r.at, r.limit_cm);
         chart_->add_mark(r.at, QStringLiteral("start"));
         break;
     case reading_event::stop:
         run_going_ = false;
         chart_->add_power(r.at, 0);
-        chart_->set_limit(std::nullopt);
+        chart_->add_limit(r.at, std::nullopt);
         chart_->add_mark(r.at, QStringLiteral("stop"));
         break;
     case reading_event::link_lost:

@@ -74,6 +74,11 @@ void strip_chart::add_length(clock::time_point at, double cm)
     lengths_.push_back({at, cm});
 }
 
+void strip_chart::add_limit(clock::time_point at, std::optional<double> cm)
+{
+    limits_.push_back({at, cm});
+}
+
 void strip_chart::add_mark(clock::time_point at, const QString& text)
 {
     marks_.push_back({at, text});
@@ -92,9 +97,11 @@ void strip_chart::set_now(clock::time_point now)
         lengths_.pop_front();
     while (!marks_.empty() && marks_.front().at < oldest)
         marks_.pop_front();
-    // The power in force at the left edge stays: its step began before it.
+    // The power and limit in force at the left edge stay: their steps began before it.
     while (power_.size() > 1 && power_[1].at <= oldest)
         power_.pop_front();
+    while (limits_.size() > 1 && limits_[1].at <= oldest)
+        limits_.pop_front();
 }
 
 double strip_chart::right_margin() const
@@ -113,7 +120,9 @@ double strip_chart::x_of(clock::time_point at) const
 
 double strip_chart::distance_top() const
 {
-    double top = limit_cm_.value_or(0);
+    double top = 0;
+    for (const limit_step& l : limits_)
+        top = std::max(top, l.cm.value_or(0));
     for (const sample& s : samples_)
         top = std::max({top, s.front_cm, s.back_cm});
     for (const auto* points : {&front_readings_, &back_readings_})
@@ -224,11 +233,10 @@ void strip_chart::paint_distances(QPainter& p, const panel& band) const
         QPolygonF line;
         for (const sample& v : samples_)
             line << QPointF(x_of(v.at), band.y_of((front ? v.front_cm : v.back_cm) * unit_factor_));
-        if (join_readings_)
-            for (const point& r : readings(front))
-                line << QPointF(x_of(r.at), band.y_of(r.value * unit_factor_));
         p.setPen(QPen(colour, 1.6));
         p.drawPolyline(line);
+        if (join_readings_)
+            paint_joined_readings(p, band, front);
         paint_readings(p, band, front, colour);
     }
     // The names over every line, so no line runs through one.
@@ -249,13 +257,38 @@ void strip_chart::paint_distances(QPainter& p, const panel& band) const
     }
 }
 
+// Readings further apart than this are not joined: the sensor was not read between them.
+constexpr auto join_gap = std::chrono::seconds(1);
+
+void strip_chart::paint_joined_readings(QPainter& p, const panel& band, bool front) const
+{
+    QPolygonF line;
+    clock::time_point last{};
+    for (const point& r : readings(front)) {
+        if (!line.isEmpty() && r.at - last > join_gap) {
+            p.drawPolyline(line);
+            line.clear();
+        }
+        line << QPointF(x_of(r.at), band.y_of(r.value * unit_factor_));
+        last = r.at;
+    }
+    p.drawPolyline(line);
+}
+
 void strip_chart::paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const
 {
     const std::deque<point>& points = readings(front);
     p.setPen(QPen(colour.darker(150), 1));
     p.setBrush(colour.lighter(115));
-    for (const point& r : points)
-        p.drawEllipse(QPointF(x_of(r.at), band.y_of(r.value * unit_factor_)), 2.6, 2.6);
+    // Dots closer than a dot's width would only blot each other out.
+    QPointF drawn(-100, -100);
+    for (const point& r : points) {
+        const QPointF at(x_of(r.at), band.y_of(r.value * unit_factor_));
+        if (std::abs(at.x() - drawn.x()) + std::abs(at.y() - drawn.y()) < 6)
+            continue;
+        p.drawEllipse(at, 2.6, 2.6);
+        drawn = at;
+    }
     p.setBrush(Qt::NoBrush);
 }
 
@@ -267,8 +300,10 @@ void strip_chart::paint_newest_reading(QPainter& p, const panel& band, bool fron
     // The newest dot says what it is, on a light ground so the lines under it do not hide it.
     const QFontMetricsF m(font());
     const double shown = points.back().value * unit_factor_;
-    const QString text = unit_factor_ == 1.0 ? QString("read %1").arg(points.back().value)
-                                             : QString("read %1").arg(shown, 0, 'f', 2);
+    // With no true distance beside it, the reading names its sensor.
+    const QString name = samples_.empty() ? (front ? "front" : "back") : "read";
+    const QString text = unit_factor_ == 1.0 ? QString("%1 %2").arg(name).arg(points.back().value)
+                                             : QString("%1 %2").arg(name).arg(shown, 0, 'f', 2);
     const double x = x_of(points.back().at) - m.horizontalAdvance(text) - 4;
     const double y = band.y_of(shown) + (front ? -4 : m.ascent() + 2);
     const QPointF at(std::max(x, band.area.left()), std::clamp(y, band.area.top() + m.ascent(), band.area.bottom()));
@@ -314,12 +349,18 @@ void strip_chart::paint_length(QPainter& p, const panel& band) const
 
 void strip_chart::paint_limit(QPainter& p, const panel& band) const
 {
-    if (!limit_cm_ || *limit_cm_ <= 0)
-        return;
-    const double y = band.y_of(*limit_cm_ * unit_factor_);
-    p.setPen(QPen(view_colours::trouble(), 1, Qt::DashLine));
-    p.drawLine(QPointF(band.area.left(), y), QPointF(band.area.right(), y));
-    p.drawText(QPointF(band.area.left() + 4, y - 3), QString("limit %1").arg(*limit_cm_ * unit_factor_, 0, 'f', 0));
+    for (std::size_t i = 0; i < limits_.size(); ++i) {
+        const std::optional<double> cm = limits_[i].cm;
+        if (!cm || *cm <= 0)
+            continue;
+        const double from = x_of(limits_[i].at);
+        const double to = i + 1 < limits_.size() ? x_of(limits_[i + 1].at) : band.area.right();
+        const double shown = *cm * unit_factor_;
+        const double y = band.y_of(shown);
+        p.setPen(QPen(view_colours::trouble(), 1, Qt::DashLine));
+        p.drawLine(QPointF(from, y), QPointF(to, y));
+        p.drawText(QPointF(from + 2, y - 3), QString("limit %1").arg(shown, 0, 'f', unit_factor_ == 1.0 ? 0 : 2));
+    }
 }
 
 void strip_chart::paint_marks(QPainter& p, double top, double bottom) const

@@ -61,8 +61,9 @@ public:
     void set_join_readings(bool on) { join_readings_ = on; }
     // A band for the travelled length, between the distances and the power.
     void set_length_band(bool on) { length_band_ = on; }
-    // A sonar-limited run's limit, in centimetres, as a dashed line; none: no line.
-    void set_limit(std::optional<double> cm) { limit_cm_ = cm; }
+    // A sonar-limited run's limit, in centimetres, as a dashed line from at
+    // on, until the next one; none: no line from there.
+    void add_limit(clock::time_point at, std::optional<double> cm);
     // A line of text in the top right corner (the battery's millivolts).
     void set_note(const QString& note) { note_ = note; }
     // Moves the right edge to now and forgets what has left the chart; the
@@ -74,7 +75,11 @@ public:
     const std::deque<point>& power() const { return power_; }
     const std::deque<length_point>& lengths() const { return lengths_; }
     const std::deque<mark>& marks() const { return marks_; }
-    std::optional<double> limit() const { return limit_cm_; }
+    struct limit_step {
+        clock::time_point at;
+        std::optional<double> cm;
+    };
+    const std::deque<limit_step>& limits() const { return limits_; }
     const QString& note() const { return note_; }
 
     QSize sizeHint() const override { return {480, 150}; }
@@ -91,6 +96,7 @@ private:
     void paint_time_axis(QPainter& p, double bottom) const;
     void paint_distances(QPainter& p, const panel& band) const;
     void paint_readings(QPainter& p, const panel& band, bool front, const QColor& colour) const;
+    void paint_joined_readings(QPainter& p, const panel& band, bool front) const;
     void paint_newest_reading(QPainter& p, const panel& band, bool front, const QColor& colour) const;
     void paint_power(QPainter& p, const panel& band) const;
     void paint_length(QPainter& p, const panel& band) const;
@@ -111,6 +117,6 @@ private:
     QString distance_title_ = QStringLiteral("distance to the wall");
     bool join_readings_ = false;
     bool length_band_ = false;
-    std::optional<double> limit_cm_;
+    std::deque<limit_step> limits_;
     QString note_;
 };

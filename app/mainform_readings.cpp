@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -53,10 +55,16 @@ void TForm1::add_reading_actions()
     look->start();
 }
 
-// The controls that have a menu of their own (the text boxes) keep it; a
-// right click anywhere else in the window opens this one.
+// Only on the window's background: its frames, labels and banner. A right
+// press on a control stays that control's (a drive button drives with any
+// button held), and the text boxes keep their own menu.
 void TForm1::contextMenuEvent(QContextMenuEvent* event)
 {
+    QWidget* under = childAt(event->pos());
+    if (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under)) {
+        event->ignore();
+        return;
+    }
     QMenu menu(this);
     menu.addActions({chart_action, record_action, stop_recording_action});
     menu.exec(event->globalPos());
@@ -71,11 +79,13 @@ void TForm1::start_as_asked(bool chart, std::shared_ptr<reading_recorder> record
 }
 
 // Beside the main window, or brought to the front when already open. It
-// leaves the keyboard to the main window: a drive held there goes on.
+// leaves the keyboard to the main window: a drive held there goes on. A
+// window of the main window's own, it closes with it and never keeps the
+// program going on its own.
 void TForm1::show_chart()
 {
     if (!chart_) {
-        chart_ = new chart_window(readings_);
+        chart_ = new chart_window(readings_, this);
         chart_->setAttribute(Qt::WA_DeleteOnClose);
         chart_->setAttribute(Qt::WA_ShowWithoutActivating);
         const QRect frame = frameGeometry();

@@ -4,7 +4,7 @@
 #include "csv_row.h"
 
 #include <charconv>
-#include <ctime>
+#include <utility>
 
 namespace {
 
@@ -48,22 +48,19 @@ std::string decimal_text(double value, int decimals)
 std::string utc_text(std::chrono::system_clock::time_point at)
 {
     using namespace std::chrono;
-    const auto since_epoch = duration_cast<milliseconds>(at.time_since_epoch());
-    auto seconds_part = duration_cast<seconds>(since_epoch);
-    int millis = static_cast<int>((since_epoch - seconds_part).count());
-    if (millis < 0) {
-        millis += 1000;
-        seconds_part -= seconds(1);
-    }
-    const std::time_t t = static_cast<std::time_t>(seconds_part.count());
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    std::string text = std::to_string(utc.tm_year + 1900);
-    for (const auto& [separator, value] : {std::pair{'-', utc.tm_mon + 1}, {'-', utc.tm_mday}, {'T', utc.tm_hour},
-                                           {':', utc.tm_min}, {':', utc.tm_sec}}) {
+    const auto ms = floor<milliseconds>(at);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss time{ms - day};
+    std::string text = std::to_string(static_cast<int>(date.year()));
+    for (const auto& [separator, value] :
+         {std::pair{'-', static_cast<int>(static_cast<unsigned>(date.month()))},
+          {'-', static_cast<int>(static_cast<unsigned>(date.day()))}, {'T', static_cast<int>(time.hours().count())},
+          {':', static_cast<int>(time.minutes().count())}, {':', static_cast<int>(time.seconds().count())}}) {
         text += separator;
         append_two_digits(text, value);
     }
+    const int millis = static_cast<int>(time.subseconds().count());
     text += '.';
     text += static_cast<char>('0' + millis / 100);
     append_two_digits(text, millis % 100);

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,19 +262,26 @@ void tst_readings::context_menu_offers_chart_and_recording()
     window_fixture fixture;
     TForm1& form = fixture.form();
     form.show();
-    QStringList offered;
-    QTimer::singleShot(200, [&offered] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                offered << action->text() + QLatin1Char(' ') + action->shortcut().toString()
-                               + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
-            menu->close();
-        }
-    });
-    const QPoint background(700, 60);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, background, form.mapToGlobal(background));
-    QApplication::sendEvent(&form, &event);
-    QCOMPARE(offered, (QStringList{"Chart Ctrl+T", "Record readings… Ctrl+R", "Stop recording Ctrl+Shift+R (off)"}));
+    const auto offered_at = [&form](QPoint at) {
+        QStringList offered;
+        QTimer::singleShot(200, [&offered] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    offered << action->text() + QLatin1Char(' ') + action->shortcut().toString()
+                                   + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.mapToGlobal(at));
+        QApplication::sendEvent(&form, &event);
+        QTest::qWait(300);
+        return offered;
+    };
+    QCOMPARE(offered_at(QPoint(700, 60)),
+             (QStringList{"Chart Ctrl+T", "Record readings… Ctrl+R", "Stop recording Ctrl+Shift+R (off)"}));
+    QCOMPARE(offered_at(form.Label12->mapTo(&form, QPoint(2, 2))).size(), 3);
+    // A right press on a drive button drives, as any button's does: no menu takes the mouse from it.
+    QCOMPARE(offered_at(form.fwd->mapTo(&form, form.fwd->rect().center())), QStringList());
 
     form.chart_action->trigger();
     QVERIFY(form.chart());

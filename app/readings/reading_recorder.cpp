@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -41,7 +43,7 @@ reading_recorder::opened reading_recorder::open(const std::string& path)
 }
 
 reading_recorder::reading_recorder(std::FILE* file, std::string path)
-    : file_(file), path_(std::move(path)), began_(std::chrono::steady_clock::now())
+    : file_(file), path_(std::move(path)), began_(std::chrono::steady_clock::now()), whole_bytes_(csv_header().size())
 {
     writer_ = std::thread([this] { write_rows(); });
 }
@@ -55,6 +57,11 @@ reading_recorder::~reading_recorder()
     rows_waiting_.notify_one();
     writer_.join();
     std::fclose(file_);
+    // A row the disk took only in part goes again, so the file ends with a whole row.
+    if (!failure_.empty()) {
+        std::error_code ignored;
+        std::filesystem::resize_file(path_, whole_bytes_, ignored);
+    }
 }
 
 void reading_recorder::take(const reading_report& report)
@@ -88,6 +95,7 @@ void reading_recorder::write_rows()
             return;
         }
         ++written_;
+        whole_bytes_ += row.size();
     }
 }
 

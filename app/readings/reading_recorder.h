@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -49,6 +50,8 @@ private:
     std::deque<std::string> rows_;
     std::string failure_;
     long written_ = 0;
+    // The header and the rows written whole: a row cut short by a full disk is cut off at close.
+    std::uintmax_t whole_bytes_ = 0;
     bool ending_ = false;
     std::thread writer_;
 };

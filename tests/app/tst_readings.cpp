@@ -29,6 +29,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 class tst_readings : public QObject {
     Q_OBJECT
 
@@ -40,6 +44,7 @@ private slots:
     void recording_has_a_row_for_every_reading_of_a_run();
     void recording_refuses_a_file_it_cannot_write_data();
     void recording_refuses_a_file_it_cannot_write();
+    void recording_that_fills_its_file_stops_with_a_message();
     void context_menu_offers_chart_and_recording();
     void chart_draws_what_was_read();
 };
@@ -254,6 +259,45 @@ void tst_readings::recording_refuses_a_file_it_cannot_write()
     QVERIFY(form.record_action->isEnabled());
     window_fixture::click(form.get_distance_front);
     QCOMPARE(form.distance_front->text(), QStringLiteral("40"));
+}
+
+// The file takes the header and a row or two, then no more (a file size
+// limit stands in for a full disk): the recording stops with a message box,
+// keeps the rows written whole, and the window goes on reading.
+void tst_readings::recording_that_fills_its_file_stops_with_a_message()
+{
+    window_fixture fixture(scripted({40}));
+    TForm1& form = fixture.form();
+    fixture.click_connect();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full.csv"));
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    message_box_answerer answerer;
+    QVERIFY(form.record_to(path));
+    for (int i = 0; i < 6 && form.recording(); ++i) {
+        window_fixture::click(form.get_distance_front);
+        QTest::qWait(300);
+    }
+    QTRY_VERIFY(!form.recording());
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, old_handler);
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen()[0].text,
+             QStringLiteral("Cannot write to %1: File too large\nThe recording has stopped.").arg(path));
+    const QStringList rows = recorded_values(path);
+    QVERIFY2(!rows.isEmpty() && rows.size() < 6, qPrintable(rows.join(QLatin1Char('|'))));
+    for (const QString& row : rows)
+        QCOMPARE(row, QStringLiteral("update,40,,,,"));
+    QVERIFY(form.record_action->isEnabled());
+    fixture.brick().set_readings(front_port, {41});
+    window_fixture::click(form.get_distance_front);
+    QCOMPARE(form.distance_front->text(), QStringLiteral("41"));
 }
 
 // A right click on the window's background; the text boxes keep their own menu.

@@ -43,6 +43,7 @@ int main(int argc, char* argv[])
         QApplication::setDesktopFileName(QStringLiteral("org.verimo.verimo"));
         Form1 = new TForm1(nullptr, options.defaults ? connection_memory::none() : connection_memory());
         Form1->show();
+        Form1->start_as_asked(options.chart, std::move(options.recording));
         const int status = QApplication::exec();
         delete Form1;
         Form1 = nullptr;

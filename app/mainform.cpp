@@ -9,6 +9,9 @@
 #include "memo.h"
 #include "open_failure_hint.h"
 #include "picture_pixels.h"
+#include "reading_log.h"
+#include "readout_freshness.h"
+#include "readout_marks.h"
 #include "ui_mainform.h"
 #include "window_style.h"
 
@@ -65,14 +68,16 @@ void move_sensor(ultrasonic_sensor& sensor, int port)
 } // namespace
 
 TForm1::TForm1(QWidget* parent, connection_memory memory)
-    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), memory_(memory)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), memory_(memory),
+      readings_(std::make_shared<reading_log>()), freshness_(std::make_shared<readout_freshness>())
 {
     substitute_window_font();
     use_window_style();
     ui_->setupUi(this);
     take_controls();
     show_pictures();
-    drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); });
+    readings_->subscribe(freshness_);
+    drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); }, readings_, &shown_);
     link_watch_ = new QTimer(this);
     link_watch_->setInterval(link_watch_period);
     connect(link_watch_, &QTimer::timeout, this, &TForm1::link_watch_tick);
@@ -97,6 +102,11 @@ TForm1::TForm1(QWidget* parent, connection_memory memory)
     mirror_drive_controls();
     sonar_limit->setText(QStringLiteral("0"));
     lock_remote_controls(true);
+    // After the window's palette, which the marks keep for a fresh value.
+    new readout_marks(freshness_, {distance_front, distance_back, show_length, update_sonar, update_length,
+                                   {GroupBox4, output}},
+                      this);
+    add_reading_actions();
 }
 
 // A control going with the window may still report to it, as a drive button
@@ -226,7 +236,11 @@ void TForm1::open_connection()
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;
     }
-    show_battery(exchanges.run([] { return state().the_brick.battery_millivolts(); }));
+    const int millivolts = exchanges.run([] { return state().the_brick.battery_millivolts(); });
+    show_battery(millivolts);
+    reading_report battery{reading_event::connect};
+    battery.battery_mv = reading_value::of(millivolts);
+    report_reading(battery);
     if (battery_level->value() == 0) {
         exchanges.run([] { state().the_link.close(); });
         output->setText(QStringLiteral("No KORA!"));
@@ -266,11 +280,13 @@ void TForm1::open_connection()
 
 void TForm1::close_connection()
 {
+    report_reading({reading_event::disconnect});
     go_disconnected(QStringLiteral("Disconnecting..."));
 }
 
 void TForm1::connection_lost()
 {
+    report_reading({reading_event::link_lost});
     go_disconnected(QStringLiteral("Connection lost"));
     system_beep();
 }
@@ -285,7 +301,7 @@ void TForm1::go_disconnected(const QString& status)
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);
     lock_remote_controls(true);
-    battery_level->setValue(0);
+    show_battery(0);
 }
 
 void TForm1::watch_link()
@@ -300,10 +316,13 @@ void TForm1::link_watch_tick()
         watch_link();
 }
 
-// The bar ignores values outside its range, so a reading is kept inside it first.
+// The bar ignores values outside its range, so a reading is kept inside it
+// first; its tooltip keeps the design's hint and gives the reading beside it.
 void TForm1::show_battery(int millivolts)
 {
     battery_level->setValue(std::clamp(millivolts, 0, battery_full_mv));
+    battery_level->setToolTip(battery_level->value() > 0 ? QStringLiteral("Volt (%1 mV)").arg(millivolts)
+                                                         : QStringLiteral("Volt"));
 }
 
 // Sends nothing, but takes the link's lock, which a run's exchange may hold

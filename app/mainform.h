@@ -6,8 +6,11 @@
 #include "click_input_guard.h"
 #include "connection_memory.h"
 #include "drive_threads.h"
+#include "reading_report.h"
 #include "remote_state.h"
+#include "shown_readouts.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -22,8 +25,13 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QAction;
 class bitmap_button;
+class chart_window;
 class memo;
+class reading_log;
+class reading_recorder;
+class readout_freshness;
 struct integer_conversion;
 struct limit_check;
 namespace Ui {
@@ -122,8 +130,25 @@ public:
     // Disables what a sonar-limited run must not see changed while flag is true.
     void lock_for_sonar_run(bool flag);
 
+    // Readings over time: the chart window, a recording to a file.
+    // What the command line asked for: the chart, a recording already opened.
+    void start_as_asked(bool chart, std::shared_ptr<reading_recorder> recording);
+    void show_chart();
+    chart_window* chart() const;
+    // Asks for a file (an existing one only after a confirmation) and records to it.
+    void record_readingsClick();
+    // Records every reading to path from now on; false after a message box
+    // telling why it cannot.
+    bool record_to(const QString& path);
+    void stop_recording();
+    bool recording() const { return recorder_ != nullptr; }
+    QAction* chart_action;
+    QAction* record_action;
+    QAction* stop_recording_action;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Opened by each handler that exchanges telegrams: its exchanges run on a
@@ -166,6 +191,13 @@ private:
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
     void sonar_run_ended();
+    // Every distance and length on show, written again in the unit now in force.
+    void rewrite_readouts();
+    void report_reading(reading_report report);
+    void add_reading_actions();
+    void record_with(std::shared_ptr<reading_recorder> recording);
+    // A recording that could not write a row ends, with a message box.
+    void watch_recording();
 
     // How long a click waits for the brick's replies in all, once the line is
     // awake (a waking line's first reply does not count): the rest are given
@@ -176,6 +208,12 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     connection_memory memory_;
+    // Every reading the window and its runs take, and who watches them.
+    const std::shared_ptr<reading_log> readings_;
+    const std::shared_ptr<readout_freshness> freshness_;
+    shown_readouts shown_;
+    std::shared_ptr<reading_recorder> recorder_;
+    QPointer<chart_window> chart_;
     std::unique_ptr<drive_runs> drive_runs_;
     // Calls watch_link while connected.
     QTimer* link_watch_ = nullptr;

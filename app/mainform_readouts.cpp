@@ -9,6 +9,7 @@
 #include "limit_conversion.h"
 #include "memo.h"
 #include "number_text.h"
+#include "reading_log.h"
 #include "unit_setting.h"
 
 #include <QCheckBox>
@@ -19,13 +20,19 @@
 namespace {
 
 // A reading the sensor never gave leaves the memo as it was.
-void show_distance(std::optional<int> reading, memo* display)
+void show_distance(std::optional<int> reading, memo* display, shown_readouts& shown)
 {
     if (!reading)
         return;
-    const unit_setting units = current_unit_setting();
     // In double, unlike a drive run's stored distance: 50 shows 19.69 here.
-    display->setText(QString::fromStdString(format_readout(*reading * static_cast<double>(units.factor), units.format)));
+    const shown_reading on_show{shown_reading::kind::distance, *reading};
+    display->setText(QString::fromStdString(readout_text(on_show)));
+    shown.shown(display, on_show);
+}
+
+reading_value value_of(std::optional<int> reading)
+{
+    return reading ? reading_value::of(*reading) : reading_value::no_reply();
 }
 
 // The limit text in the new unit: a whole number, as general number text.
@@ -39,24 +46,49 @@ QString converted_limit_text(int limit, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    show_distance(click(*this).run([] { return state().front_sensor.given_distance(); }), distance_front);
+    const std::optional<int> reading = click(*this).run([] { return state().front_sensor.given_distance(); });
+    show_distance(reading, distance_front, shown_);
+    reading_report r{reading_event::update};
+    r.front_cm = value_of(reading);
+    report_reading(r);
 }
 
 void TForm1::get_distance_backClick()
 {
-    show_distance(click(*this).run([] { return state().back_sensor.given_distance(); }), distance_back);
+    const std::optional<int> reading = click(*this).run([] { return state().back_sensor.given_distance(); });
+    show_distance(reading, distance_back, shown_);
+    reading_report r{reading_event::update};
+    r.back_cm = value_of(reading);
+    report_reading(r);
 }
 
+// A count that got no reply is the one kept from before, shown as ever.
 void TForm1::get_lengthClick()
 {
-    const int count = click(*this).run([] { return state().the_motor.position(); });
-    show_length->setText(QString::fromStdString(travelled_length(count).text));
+    bool answered = false;
+    const int count = click(*this).run([&answered] { return state().the_motor.position(answered); });
+    const shown_reading on_show{shown_reading::kind::length, count};
+    show_length->setText(QString::fromStdString(readout_text(on_show)));
+    shown_.shown(show_length, on_show);
+    reading_report r{reading_event::update};
+    r.length_cm = answered ? reading_value::of(length_in_centimetres(count)) : reading_value::no_reply();
+    report_reading(r);
 }
 
+// Reset's "0" is the same in either unit.
 void TForm1::reset_distanceClick()
 {
     click(*this).run([] { state().the_motor.reset_counter(); });
     show_length->setText(QStringLiteral("0"));
+    shown_.forget(show_length);
+    reading_report r{reading_event::reset};
+    r.length_cm = reading_value::of(0);
+    report_reading(r);
+}
+
+void TForm1::rewrite_readouts()
+{
+    shown_.rewrite_all();
 }
 
 // The unit and the limit converted to it change in one step, which a run
@@ -73,6 +105,7 @@ void TForm1::set_inchClick()
         = switch_measurement_mode(mode, converted.valid ? std::optional(converted.value) : std::nullopt);
     for (QLabel* unit_label : {Label2, Label10, unit, Label8})
         unit_label->setText(QString::fromLatin1(mode.unit_name));
+    rewrite_readouts();
     // A text that is no integer stays as it was, and so does limit_value.
     if (!typed.valid) {
         show_application_error(QString::fromStdString(typed.message));

@@ -94,8 +94,14 @@ void drive_motor::ask_output_state_behind()
 
 int drive_motor::take_position()
 {
+    bool answered = false;
+    return take_position(answered);
+}
+
+int drive_motor::take_position(bool& answered)
+{
     std::lock_guard guard(link->lock());
-    take_output_state(true);
+    answered = take_output_state(true) == 1;
     return block_tacho_count;
 }
 
@@ -116,9 +122,15 @@ int drive_motor::take_output_state(bool behind)
 // Without a whole reply the last good count stands, so a readout does not jump.
 int drive_motor::position()
 {
+    bool answered = false;
+    return position(answered);
+}
+
+int drive_motor::position(bool& answered)
+{
     // Held over the field too, so another thread's query cannot change it between.
     std::lock_guard guard(link->lock());
-    get_output_state();
+    answered = get_output_state() == 1;
     return block_tacho_count;
 }
 

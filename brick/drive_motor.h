@@ -29,6 +29,9 @@ public:
     // 1, or 0 when no whole reply came and the fields kept their values.
     int get_output_state();
     int position();
+    // position(); answered: whether a whole reply came (when not, the count
+    // is the one kept from before).
+    int position(bool& answered);
     // position(), with the stop telegram sent right behind the query, before
     // its reply is read: the brick counts and then stops, in that order, and
     // the stop does not wait for the count to come back up the line.
@@ -39,6 +42,7 @@ public:
     // first telegram through both replies.
     void ask_output_state_behind();
     int take_position();
+    int take_position(bool& answered);
 
 private:
     // The telegrams of set_output_state and run to port p, under the lock.

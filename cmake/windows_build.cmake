@@ -11,6 +11,7 @@ add_library(verimo_version INTERFACE)
 target_include_directories(verimo_version INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 add_subdirectory(brick)
+add_subdirectory(chart)
 add_subdirectory(app)
 add_subdirectory(harness)
 add_subdirectory(tests/windows)

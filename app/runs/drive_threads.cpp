@@ -6,6 +6,7 @@
 
 #include "memo.h"
 #include "number_text.h"
+#include "reading_log.h"
 #include "remote_state.h"
 #include "unit_setting.h"
 #include "window_queue.h"
@@ -46,9 +47,10 @@ drive_thread::registry& drive_thread::runs()
 }
 
 drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
-                         std::function<void()> sonar_run_ended)
+                         std::function<void()> sonar_run_ended, std::shared_ptr<reading_log> readings,
+                         shown_readouts* shown)
     : to_window(std::move(queue)), length_display(length_display), sonar_run_ended(std::move(sonar_run_ended)),
-      stops(state().the_motor)
+      stops(state().the_motor), readings(std::move(readings)), shown(shown)
 {
 }
 
@@ -104,6 +106,11 @@ void drive_thread::terminate()
 
 void drive_thread::work_done()
 {
+    if (driven_port_ >= 0) {
+        reading_report stopped{reading_event::stop};
+        stopped.power_pct = 0;
+        report(stopped);
+    }
     registry& all = runs();
     std::lock_guard guard(all.mutex);
     work_over_ = true;
@@ -133,16 +140,44 @@ void drive_thread::idle_wait()
 }
 
 // The port is read under the link's lock, where the window changes it.
-bool drive_thread::start_motor()
+bool drive_thread::start_motor(std::optional<double> limit_cm)
 {
     remote_state& remote = state();
     const int power = share().speed * remote.direction * 10;
-    std::lock_guard guard(remote.the_link.lock());
-    if (terminated())
-        return false;
-    driven_port_ = remote.the_motor.port;
-    remote.the_motor.run(power);
+    {
+        std::lock_guard guard(remote.the_link.lock());
+        if (terminated())
+            return false;
+        driven_port_ = remote.the_motor.port;
+        remote.the_motor.run(power);
+    }
+    power_ = power;
+    reading_report started{reading_event::start};
+    started.power_pct = power;
+    started.limit_cm = limit_cm;
+    report(started);
     return true;
+}
+
+void drive_thread::report(reading_report r)
+{
+    share().readings->report(std::move(r));
+}
+
+void drive_thread::report_pass(const pass_reading& pass, bool distance_asked, bool length_asked)
+{
+    reading_report r{reading_event::run};
+    if (distance_asked) {
+        const reading_value v = pass.distance.given ? reading_value::of(pass.distance.centimetres)
+                                                     : reading_value::no_reply();
+        (state().active_sensor.load() == &state().front_sensor ? r.front_cm : r.back_cm) = v;
+    }
+    if (length_asked)
+        r.length_cm = pass.length_answered && pass.block_tacho_count
+                          ? reading_value::of(length_in_centimetres(*pass.block_tacho_count))
+                          : reading_value::no_reply();
+    r.power_pct = power_;
+    report(r);
 }
 
 void drive_thread::stop_motor()
@@ -172,11 +207,12 @@ drive_thread::distance_reading drive_thread::take_distance()
 drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> centimetres)
 {
     const unit_setting units = current_unit_setting();
+    const double limit_cm = units.limit / static_cast<double>(units.factor);
     if (!centimetres)
-        return {0.0f, units.format, units.limit, false};
+        return {0.0f, units.format, units.limit, false, 0, limit_cm};
     const auto distance = static_cast<float>(*centimetres * static_cast<double>(units.factor));
     state().last_distance = distance;
-    return {distance, units.format, units.limit, true};
+    return {distance, units.format, units.limit, true, *centimetres, limit_cm};
 }
 
 // The brick gets the telegrams of the reading, then the output-state query,
@@ -194,7 +230,7 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
             pass.stopped = stop_at_limit && pass.distance.limit_reached();
             if (pass.stopped)
                 share().stops.stop(driven_port());
-            pass.block_tacho_count = state().the_motor.take_position();
+            pass.block_tacho_count = state().the_motor.take_position(pass.length_answered);
         }};
     int centimetres = 0;
     state().active_sensor.load()->fetch_distance(centimetres, length);
@@ -204,20 +240,22 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
 void drive_thread::show_reading(const distance_reading& reading, std::string text)
 {
     if (reading.given)
-        show_in(state().active_display, std::move(text));
+        show_in(state().active_display, std::move(text), {shown_reading::kind::run_distance, reading.centimetres});
 }
 
 void drive_thread::show_travelled_length(int block_tacho_count)
 {
-    show_in(share().length_display, travelled_length(block_tacho_count).text);
+    show_in(share().length_display, travelled_length(block_tacho_count).text,
+            {shown_reading::kind::length, block_tacho_count});
 }
 
-void drive_thread::show_in(memo* display, std::string text)
+void drive_thread::show_in(memo* display, std::string text, shown_reading reading)
 {
     if (!line_up())
         return;
-    share().to_window->post_replacing(display, [display, text = std::move(text)] {
+    share().to_window->post_replacing(display, [display, text = std::move(text), reading, shown = share().shown] {
         display->setText(QString::fromStdString(text));
+        shown->shown(display, reading);
     });
 }
 
@@ -234,11 +272,15 @@ void free_run_thread::execute()
         const bool length = share().update_length;
         if (sonar) {
             const pass_reading pass = take_pass_reading(length, false);
+            report_pass(pass, true, length);
             show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
             if (pass.block_tacho_count)
                 show_travelled_length(*pass.block_tacho_count);
         } else if (length) {
-            show_travelled_length(state().the_motor.position());
+            pass_reading pass;
+            pass.block_tacho_count = state().the_motor.position(pass.length_answered);
+            report_pass(pass, false, true);
+            show_travelled_length(*pass.block_tacho_count);
         }
         // With nothing to show the run only waits for its release or a box checked.
         if (!sonar && !length)
@@ -258,11 +300,14 @@ void sonar_thread::execute()
 void sonar_thread::drive_to_the_limit()
 {
     const distance_reading reading = take_distance();
+    pass_reading first_pass;
+    first_pass.distance = reading;
+    report_pass(first_pass, true, false);
     const float first = reading.value;
     if (share().update_sonar)
         show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
-    if (reading.limit_reached() || !start_motor())
+    if (reading.limit_reached() || !start_motor(reading.limit_cm))
         return;
     bool at_limit = false;
     bool stopped = false;
@@ -272,7 +317,9 @@ void sonar_thread::drive_to_the_limit()
         serial_link::give_up_when_silent silent_pass(state().the_link);
         // At the limit the stop goes out right behind the length query,
         // rather than a reply's time on the line later.
-        const pass_reading pass = take_pass_reading(share().update_length, true);
+        const bool length = share().update_length;
+        const pass_reading pass = take_pass_reading(length, true);
+        report_pass(pass, true, length);
         stopped = pass.stopped;
         at_limit = pass.block_tacho_count ? pass.stopped : pass.distance.limit_reached();
         if (share().update_sonar)
@@ -285,8 +332,10 @@ void sonar_thread::drive_to_the_limit()
         stop_motor();
 }
 
-drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended)
-    : share_(std::make_shared<drive_share>(window_queue::create(window), length_display, std::move(sonar_run_ended)))
+drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended,
+                       std::shared_ptr<reading_log> readings, shown_readouts* shown)
+    : share_(std::make_shared<drive_share>(window_queue::create(window), length_display, std::move(sonar_run_ended),
+                                           std::move(readings), shown))
 {
 }
 

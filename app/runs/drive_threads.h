@@ -17,15 +17,19 @@
 #include <vector>
 
 #include "owed_stops.h"
+#include "reading_report.h"
+#include "shown_readouts.h"
 
 class QObject;
 class memo;
+class reading_log;
 class window_queue;
 
 // What the window shares with its runs. A run keeps it alive, so a run that
 // outlives the window still finds it (and its closed queue).
 struct drive_share {
-    drive_share(std::shared_ptr<window_queue> queue, memo* length_display, std::function<void()> sonar_run_ended);
+    drive_share(std::shared_ptr<window_queue> queue, memo* length_display, std::function<void()> sonar_run_ended,
+                std::shared_ptr<reading_log> readings, shown_readouts* shown);
 
     // The only way a run reaches the window: closures applied on the UI thread.
     const std::shared_ptr<window_queue> to_window;
@@ -39,6 +43,11 @@ struct drive_share {
     std::atomic<int> speed{7};
     // Every stop the brick is owed, whoever could not send it.
     owed_stops stops;
+    // Where every reading a run takes is reported.
+    const std::shared_ptr<reading_log> readings;
+    // The window's record of what its readouts show; touched on the UI
+    // thread only, by the closures a run hands there.
+    shown_readouts* const shown;
 };
 
 class drive_thread {
@@ -85,7 +94,8 @@ protected:
     // Starts the motor unless the run was asked to end while it waited for
     // the link (a click's exchanges or an earlier run's stop held it): the
     // motor never turns after its intent ended. False then, with nothing to stop.
-    bool start_motor();
+    // The start is reported, with the limit of a sonar-limited run.
+    bool start_motor(std::optional<double> limit_cm = std::nullopt);
     // Stops the motor the run started, on the port it started it on. A stop
     // that fails, or finds its line hung up, is owed to the next connection.
     // On a line Disconnect closed, Disconnect has sent it.
@@ -101,6 +111,8 @@ protected:
         std::string number_format;
         int limit;
         bool given;
+        int centimetres; // as the sensor gave it
+        double limit_cm;
         // The limit compared exactly with the stored single-precision distance.
         bool limit_reached() const { return static_cast<double>(limit) >= static_cast<double>(value); }
     };
@@ -113,6 +125,7 @@ protected:
     struct pass_reading {
         distance_reading distance{};
         std::optional<int> block_tacho_count;
+        bool length_answered = false;
         bool stopped = false;
     };
     pass_reading take_pass_reading(bool with_length, bool stop_at_limit);
@@ -122,7 +135,10 @@ protected:
     void show_travelled_length(int block_tacho_count);
     // A newer text for the same memo replaces this one while it still waits.
     // Nothing read on a line that is gone is shown.
-    void show_in(memo* display, std::string text);
+    void show_in(memo* display, std::string text, shown_reading reading);
+    // Reports what a pass read: the facing sensor's distance when it was
+    // asked, the length when it was, with the power driven.
+    void report_pass(const pass_reading& pass, bool distance_asked, bool length_asked);
 
 private:
     static distance_reading scaled_distance(std::optional<int> centimetres);
@@ -133,6 +149,7 @@ private:
 
     // The run's work is over: its stop, if any, is written.
     void work_done();
+    void report(reading_report r);
 
     const std::shared_ptr<drive_share> share_;
     const std::uint64_t connection_;
@@ -141,6 +158,8 @@ private:
     bool counted_as_stopping_ = false;
     bool work_over_ = false;
     std::atomic<int> driven_port_{-1};
+    // The power the run's motor was started with.
+    int power_ = 0;
     std::atomic<bool> terminate_requested_{false};
     std::mutex idle_mutex_;
     std::condition_variable idle_wake_;
@@ -180,7 +199,9 @@ class drive_runs {
 public:
     // window: the UI-thread owner of the queue's drainer; length_display: the
     // length memo; sonar_run_ended: applied on the UI thread after each sonar-limited run.
-    drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended);
+    // readings: where the runs report; shown: the window's record of its readouts.
+    drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended,
+               std::shared_ptr<reading_log> readings, shown_readouts* shown);
     // Runs still working hand nothing more to the window and are asked to end.
     ~drive_runs();
     drive_runs(const drive_runs&) = delete;

@@ -61,3 +61,8 @@ length_readout travelled_length(int counts)
     state().last_length = length;
     return {length, format_readout(length, units.format)};
 }
+
+double length_in_centimetres(int counts)
+{
+    return counts * static_cast<double>(state().length_factor);
+}

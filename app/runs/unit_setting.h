@@ -63,3 +63,6 @@ struct length_readout {
 // single-precision length_factor, shows 3), written with the number format in
 // force. It becomes last_length.
 length_readout travelled_length(int counts);
+
+// The travelled length for a block tacho count in centimetres, whatever the unit.
+double length_in_centimetres(int counts);

@@ -20,6 +20,8 @@ private slots:
     void update_and_reset();
     void unit_switch_data();
     void unit_switch();
+    void unit_switch_writes_the_shown_readouts_again_data();
+    void unit_switch_writes_the_shown_readouts_again();
 };
 
 namespace {
@@ -211,6 +213,57 @@ void tst_readouts::unit_switch()
     fixture.brick().set_readings(front_port, {25});
     window_fixture::click(form.get_distance_front);
     QCOMPARE(form.distance_front->text(), inches ? QStringLiteral("9.84") : QStringLiteral("25"));
+}
+
+void tst_readouts::unit_switch_writes_the_shown_readouts_again_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("from_inches");
+    QTest::addColumn<int>("value"); // the sensor's reading, or the block tacho count
+    QTest::addColumn<QString>("shown_before");
+    QTest::addColumn<QString>("shown_after");
+
+    QTest::newRow("front 120 cm to inches") << "front" << false << 120 << "120" << "47.24";
+    QTest::newRow("back 25 cm to inches") << "back" << false << 25 << "25" << "9.84";
+    QTest::newRow("front 50 in inches to cm") << "front" << true << 50 << "19.69" << "50";
+    QTest::newRow("length 3600 counts to inches") << "length" << false << 3600 << "90" << "35.43";
+    QTest::newRow("length -10 counts in inches to cm") << "length" << true << -10 << "-0.10" << "-0";
+    QTest::newRow("reset's 0 stays 0") << "reset" << false << 3600 << "0" << "0";
+}
+
+// A number under the wrong unit is a wrong result: the Inch box writes every
+// value on show again from its reading, in the new unit, and back.
+void tst_readouts::unit_switch_writes_the_shown_readouts_again()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, from_inches);
+    QFETCH(int, value);
+    QFETCH(QString, shown_before);
+    QFETCH(QString, shown_after);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    connect_in_mode(fixture, from_inches);
+    fixture.brick().set_readings(front_port, {value});
+    fixture.brick().set_readings(back_port, {value});
+    fixture.brick().set_block_tacho_count(motor_port, value);
+    const readout_controls controls = controls_named(form, button);
+    window_fixture::click(controls.button);
+    QCOMPARE(controls.display->text(), shown_before);
+    // Another reading would show the switch's effect on its own: none is taken.
+    fixture.brick().set_readings(front_port, {other_reading});
+    fixture.brick().set_readings(back_port, {other_reading});
+    fixture.brick().set_block_tacho_count(motor_port, other_reading);
+    fixture.clear_telegrams();
+
+    window_fixture::click(form.set_inch);
+    QCOMPARE(controls.display->text(), shown_after);
+    window_fixture::click(form.set_inch);
+    QCOMPARE(controls.display->text(), shown_before);
+    QCOMPARE(fixture.telegrams(), QStringList());
+    for (memo* display : {form.distance_front, form.distance_back, form.show_length}) {
+        if (display != controls.display)
+            QCOMPARE(display->text(), QStringLiteral("-"));
+    }
 }
 
 QTEST_MAIN(tst_readouts)

@@ -4,6 +4,7 @@
 // silent for the thread that asked. The port itself is reached through serial_port.
 #include "serial_link.h"
 
+#include "last_resort_stop.h"
 #include "port_clock.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
         return 0;
     lost_ = false;
     ++opens_;
+    last_resort_stop::use_port(handle);
     wake_.reset();
     // No reply given up on another connection can come on this one.
     awaited_.clear();
@@ -327,6 +329,9 @@ int serial_link::close()
     std::lock_guard guard(mutex_);
     if (!is_open())
         return 0;
+    // The last stop written must leave the device before the port goes.
+    last_resort_stop::use_port(serial_port::invalid_handle);
+    serial_port::drain_output(handle, last_resort_stop::drain_bound_ms);
     serial_port::close_device(handle);
     handle = serial_port::invalid_handle;
     return 1;

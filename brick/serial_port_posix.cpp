@@ -433,6 +433,31 @@ void discard_input(handle_type h)
     tcflush(fd_of(h), TCIFLUSH);
 }
 
+// Only async-signal-safe calls: the last-resort stops drain with it. The
+// driver's count of bytes it still holds falls to 0 as they go out; tcdrain
+// then waits only for the last character or so the hardware still sends.
+bool drain_output(handle_type h, std::uint32_t bound_ms)
+{
+    const int fd = fd_of(h);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int waiting = 0;
+        if (ioctl(fd, TIOCOUTQ, &waiting) == -1)
+            return false;
+        if (waiting <= 0)
+            return tcdrain(fd) == 0;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long spent_ms =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (spent_ms >= bound_ms)
+            return false;
+        const timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 bool close_device(handle_type h)
 {
     const int fd = fd_of(h);

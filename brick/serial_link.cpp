@@ -224,9 +224,11 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     if (got.whole && !awaited_.empty() && holds_start_of_reply_to(got, awaited_.front().code))
         got.whole = false;
     reply_whole_ = got.whole;
-    if (received == 0)
+    if (received == 0) {
         note_reply_given_up();
-    else
+        if (status == io_status::ok && !asked_to_stop_waiting() && answering.telegram > unanswered_through_)
+            unanswered_through_ = answering.telegram;
+    } else
         note_reply_read(answering, got);
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the scope.

@@ -61,7 +61,8 @@ void end_as_exit_does(int request)
         return;
     // The runs hear the end at once, even if a click defers the close.
     Form1->FormClose();
-    // Closes message boxes too: a box must not hold an end nobody will answer.
+    Form1->close_without_asking();
+    // Message boxes too: a box must not hold an end nobody will answer.
     QApplication::closeAllWindows();
 }
 

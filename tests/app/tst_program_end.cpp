@@ -41,10 +41,13 @@ private slots:
     void end_during_a_waiting_pass_leaves_the_motor_standing();
     void every_other_end_leaves_the_motor_standing_data();
     void every_other_end_leaves_the_motor_standing();
+    void owed_stop_outlives_the_program();
 
 private:
     struct session;
     void start_connected(session& s, const QString& state_home, const char* limit);
+    void launch(session& s, const QString& state_home);
+    void click_on(session& s, const QWidget* control);
     void drive(session& s, bool sonar_run);
     void check_motor_stands(session& s, const QString& when);
 };
@@ -120,6 +123,19 @@ private:
     std::optional<int> status_;
 };
 
+// An environment variable set while it lives, then as it was.
+class scoped_env {
+public:
+    scoped_env(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)) { qputenv(name, value); }
+    ~scoped_env() { qputenv(name_, old_); }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+};
+
 // The X server cuts the program's connection off, as for a display that went away.
 constexpr int display_lost = -1;
 
@@ -182,6 +198,8 @@ struct tst_program_end::session {
     explicit session(sim_options options) : server(std::move(options)) {}
 
     QTemporaryDir config;
+    // The ports folder of the session's own, for the brick and the program.
+    scoped_env config_home{"XDG_CONFIG_HOME", config.path().toLocal8Bit()};
     sim_server server;
     // The window's own form tells where its controls are; the program's
     // window shows the same form.
@@ -201,25 +219,13 @@ struct tst_program_end::session {
 // then goes quiet long enough for a waking link to fall asleep.
 void tst_program_end::start_connected(session& s, const QString& state_home, const char* limit)
 {
-    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray old_state = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_CONFIG_HOME", s.config.path().toLocal8Bit());
-    qputenv("XDG_STATE_HOME", state_home.toLocal8Bit());
     QDir().mkpath(s.config.filePath(QStringLiteral("verimo/ports")));
     QVERIFY(s.server.publish_as("COM2").published);
-    s.p.emplace(VERIMO_PROGRAM);
-    qputenv("XDG_CONFIG_HOME", old_config);
-    qputenv("XDG_STATE_HOME", old_state);
-    QVERIFY2(s.p->started(), VERIMO_PROGRAM);
-    QTRY_VERIFY_WITH_TIMEOUT((s.window = x_windows::shown_by(s.p->pid())) != 0, 20000);
-    s.origin = x_windows::origin_of(s.window);
+    launch(s, state_home);
+    if (QTest::currentTestFailed())
+        return;
     x_input& x = s.x;
-    x.give_focus(s.window);
-    QTest::qWait(300); // the window takes its first input once it has drawn itself
-
-    x.move_to(s.at(s.layout.button_con));
-    x.press();
-    x.release();
+    click_on(s, s.layout.button_con);
     QVERIFY2(quiet_after_telegrams(s.brick(), 600), "Connect's telegrams reached the brick");
     const std::vector<sim_brick::bytes> connect = s.brick().transcript();
     QVERIFY2(!connect.empty() && connect.front().size() > 3 && connect.front()[3] == 0x0B,
@@ -241,6 +247,28 @@ void tst_program_end::start_connected(session& s, const QString& state_home, con
     }
     QTest::qWait(1300); // the link falls asleep after a second of quiet
     s.brick().clear_transcript();
+}
+
+// Starts the program with the session's ports and the state folder given,
+// and waits until its window shows and takes input.
+void tst_program_end::launch(session& s, const QString& state_home)
+{
+    {
+        const scoped_env state("XDG_STATE_HOME", state_home.toLocal8Bit());
+        s.p.emplace(VERIMO_PROGRAM);
+    }
+    QVERIFY2(s.p->started(), VERIMO_PROGRAM);
+    QTRY_VERIFY_WITH_TIMEOUT((s.window = x_windows::shown_by(s.p->pid())) != 0, 20000);
+    s.origin = x_windows::origin_of(s.window);
+    s.x.give_focus(s.window);
+    QTest::qWait(300); // the window takes its first input once it has drawn itself
+}
+
+void tst_program_end::click_on(session& s, const QWidget* control)
+{
+    s.x.move_to(s.at(control));
+    s.x.press();
+    s.x.release();
 }
 
 // A sonar-limited run goes on after the release; a held one waits for it.
@@ -387,6 +415,51 @@ void tst_program_end::every_other_end_leaves_the_motor_standing()
         QVERIFY2(WIFEXITED(*status), "the program exited");
         QCOMPARE(WEXITSTATUS(*status), ended_by == display_lost ? 1 : 128 + ended_by);
     }
+}
+
+// The line hangs up during a held run: the stop is owed. Exit tells the
+// operator which motor may still turn; the program ends, the motor turns on.
+// The next program's Connect to the same COM name sends the stop at once.
+void tst_program_end::owed_stop_outlives_the_program()
+{
+    QTemporaryDir state_home;
+    session s(over("wire"));
+    start_connected(s, state_home.path(), nullptr);
+    if (QTest::currentTestFailed())
+        return;
+    drive(s, false);
+    QTRY_VERIFY_WITH_TIMEOUT(s.brick().motor_power(0) != 0, 5000);
+    s.server.hang_up();
+    QTest::qWait(600); // the window's watch finds the line gone
+    s.x.release();
+    click_on(s, s.layout.Button1);
+    QTest::qWait(600);
+    QVERIFY2(!s.p->end_within(0), "Exit waits while the box tells of the motor");
+    s.x.key_down(Qt::Key_Return);
+    s.x.key_up(Qt::Key_Return);
+    const std::optional<int> status = s.p->end_within(15000);
+    QVERIFY2(status, "the program ended once the box was answered");
+    QVERIFY(WIFEXITED(*status));
+    QCOMPARE(s.brick().motor_power(0), 70);
+    QFile kept(state_home.filePath(QStringLiteral("verimo/owed-stops-COM2")));
+    QVERIFY2(kept.open(QIODevice::ReadOnly), "the owed stop is kept for COM2");
+    QCOMPARE(kept.readAll(), QByteArray("A\n"));
+    kept.close();
+
+    s.server.come_back();
+    s.brick().clear_transcript();
+    launch(s, state_home.path());
+    if (QTest::currentTestFailed())
+        return;
+    click_on(s, s.layout.button_con);
+    QVERIFY2(quiet_after_telegrams(s.brick(), 600), "Connect's telegrams reached the brick");
+    const QStringList motor = motor_story(telegram_texts(s.brick().transcript()));
+    QCOMPARE(motor, QStringList{QStringLiteral("stop")});
+    QCOMPARE(s.brick().motor_power(0), 0);
+    // Confirmed by Connect's later replies, the stop is owed no more.
+    QTRY_VERIFY_WITH_TIMEOUT(!kept.exists(), 5000);
+    ::kill(s.p->pid(), SIGTERM);
+    QVERIFY(s.p->end_within(15000));
 }
 
 QTEST_MAIN(tst_program_end)

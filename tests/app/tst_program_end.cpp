@@ -11,6 +11,7 @@
 #include "bitmap_button.h"
 #include "memo.h"
 #include "sim_server.h"
+#include "spawned_program.h"
 #include "x_input.h"
 #include "x_windows.h"
 
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,68 +59,6 @@ enum class ending {
     exit_after_tap,     // Forward tapped, then Exit clicked at once
     close_while_held,   // Forward held while the window's close button is pressed
     exit_mid_sonar_run, // a run to a sonar limit, Exit clicked while it drives
-};
-
-// The program in a process of its own. Started with posix_spawn: QProcess
-// starts it through a child that shares this process's memory until its exec,
-// which ThreadSanitizer's bookkeeping cannot follow.
-class program {
-public:
-    explicit program(const char* path)
-    {
-        char* argv[] = {const_cast<char*>(path), nullptr};
-        started_ = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ) == 0;
-    }
-    ~program()
-    {
-        if (started_ && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    program(const program&) = delete;
-    program& operator=(const program&) = delete;
-
-    bool started() const { return started_; }
-    pid_t pid() const { return pid_; }
-    // Waits up to timeout_ms until it has stopped itself (as on Ctrl+Z).
-    bool stopped_within(int timeout_ms)
-    {
-        const QDeadlineTimer deadline(timeout_ms);
-        while (started_ && !status_) {
-            int status = 0;
-            const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-            if (got == pid_ && WIFSTOPPED(status))
-                return true;
-            if (got == pid_)
-                status_ = status;
-            else if (deadline.hasExpired())
-                break;
-            else
-                QTest::qWait(5);
-        }
-        return false;
-    }
-    // Its wait status once it has ended, waiting up to timeout_ms; nothing while it runs.
-    std::optional<int> end_within(int timeout_ms)
-    {
-        const QDeadlineTimer deadline(timeout_ms);
-        while (!status_ && started_) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else if (deadline.hasExpired())
-                break;
-            else
-                QTest::qWait(5);
-        }
-        return status_;
-    }
-
-private:
-    bool started_ = false;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
 };
 
 // An environment variable set while it lives, then as it was.
@@ -205,7 +143,7 @@ struct tst_program_end::session {
     // window shows the same form.
     remote_state_scope layout_state;
     TForm1 layout;
-    std::optional<program> p;
+    std::optional<spawned_program> p;
     unsigned long window = 0;
     QPoint origin;
     x_input x;

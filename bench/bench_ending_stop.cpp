@@ -8,6 +8,7 @@
 // Usage: bench_ending_stop PROGRAM [wire|bluetooth|usb ...] [--rows=PATH]
 #include "bench_row.h"
 #include "motor_watch.h"
+#include "preset_options.h"
 #include "sample_stats.h"
 
 #include "bitmap_button.h"
@@ -115,28 +116,17 @@ std::optional<double> one_end(const char* program_path, sim_server& server, moto
 
 bench_row row_of(const char* preset, const way_of_ending& way, const std::vector<double>& to_stop_ms)
 {
-    bench_row row;
-    row.figure = std::string(way.name) + " to stop at the brick, held free run, " + preset + " link";
-    row.measured = to_stop_ms.empty() ? 0 : largest(to_stop_ms);
-    row.unit = "ms";
-    row.statistic = "worst of " + std::to_string(to_stop_ms.size());
-    row.floor_basis = "none: the goal is absolute";
-    row.kind = bench_row::goal_kind::value_below;
-    row.goal = goal_ms;
-    row.note = "p50 " + (to_stop_ms.empty() ? std::string("-") : format_ms(median(to_stop_ms), 1));
-    return row;
+    return worst_time_row(std::string(way.name) + " to stop at the brick, held free run, " + preset + " link",
+                          to_stop_ms, goal_ms);
 }
 
 int bench_preset(const char* program_path, const char* name, const std::string& rows_path)
 {
-    const link_preset* preset = find_link_preset(name);
-    if (!preset)
+    const std::optional<sim_options> options = bench_preset_options(name);
+    if (!options)
         return std::fprintf(stderr, "bench_ending_stop: no link %s\n", name), 2;
     motor_watch motor; // before the server: the brick's thread may call it until the server ends
-    sim_options options;
-    options.keep_transcript = false;
-    apply_link_preset(*preset, options);
-    sim_server server(options);
+    sim_server server(*options);
     if (!server.publish_as("COM2").published)
         return std::fprintf(stderr, "bench_ending_stop: the brick could not be published\n"), 1;
     motor.watch(server.brick());

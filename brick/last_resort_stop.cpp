@@ -88,7 +88,7 @@ bool send_now()
         unsigned char telegram[largest_stop];
         const int count = copy_of(slot, telegram);
         std::uint32_t written = 0;
-        if (count > 0)
+        if (count > 0 && serial_port::writable_within(handle, drain_bound_ms))
             serial_port::write_bytes(handle, telegram, static_cast<std::uint32_t>(count), &written);
     }
     serial_port::drain_output(handle, drain_bound_ms);

@@ -99,6 +99,9 @@ io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* da
 bool line_present(handle_type h);
 // Drops bytes that arrived and were not read yet.
 void discard_input(handle_type h);
+// Waits up to bound_ms until the device takes output without blocking, so a
+// last-resort write never hangs on a stuck device. On POSIX async-signal-safe.
+bool writable_within(handle_type h, std::uint32_t bound_ms);
 // Waits until the device has sent the output it holds, at most bound_ms: a
 // USB adapter's driver may drop what it still holds when the port closes, and
 // an unbounded wait would let a stuck device hold the program's end. True

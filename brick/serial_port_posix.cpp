@@ -433,6 +433,16 @@ void discard_input(handle_type h)
     tcflush(fd_of(h), TCIFLUSH);
 }
 
+bool writable_within(handle_type h, std::uint32_t bound_ms)
+{
+    pollfd p{fd_of(h), POLLOUT, 0};
+    int ready;
+    do
+        ready = poll(&p, 1, static_cast<int>(bound_ms));
+    while (ready == -1 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 // Only async-signal-safe calls: the last-resort stops drain with it. The
 // driver's count of bytes it still holds falls to 0 as they go out; tcdrain
 // then waits only for the last character or so the hardware still sends.

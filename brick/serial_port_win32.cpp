@@ -273,6 +273,13 @@ DWORD WINAPI flush_port(LPVOID port)
 
 } // namespace
 
+// A serial port offers no wait for room to write here: a last-resort
+// WriteFile of a few bytes goes out as the driver takes it.
+bool writable_within(handle_type, std::uint32_t)
+{
+    return true;
+}
+
 // FlushFileBuffers waits as long as the device takes; on a thread of its own
 // the wait is cut at the bound.
 bool drain_output(handle_type h, std::uint32_t bound_ms)

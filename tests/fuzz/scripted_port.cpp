@@ -326,6 +326,11 @@ void discard_input(handle_type)
         line.pending.pop_front();
 }
 
+bool writable_within(handle_type, std::uint32_t)
+{
+    return true;
+}
+
 bool drain_output(handle_type, std::uint32_t)
 {
     return true;

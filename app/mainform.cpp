@@ -337,8 +337,9 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The runs' stops go out first: the box never holds them up.
+    FormClose();
     if (!closing_without_asking_)
         tell_of_unconfirmed_stops();
-    FormClose();
     event->accept();
 }

@@ -1,33 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the program: the application, the main window and its message loop.
 // An error that escapes to the top is shown in the application's error display.
-#include "drive_threads.h"
 #include "error_display.h"
 #include "mainform.h"
+#include "program_end.h"
 #include "remote_state.h"
 #include "command_line.h"
 
 #include <QApplication>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
-
-namespace {
-
-// A run still working after the grace would meet objects torn down by a normal
-// exit, so the process ends at once instead.
-void end_after_drive_runs(int status)
-{
-    if (drive_thread::wait_for_all(drive_thread::stop_grace))
-        return;
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -37,6 +20,8 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = answer_command_line(argc, argv, options))
         return *status;
     QApplication application(argc, argv);
+    // A signal, Ctrl+Z, the display lost or a crash still stops the motor.
+    program_end_scope ending;
     try {
         QApplication::setApplicationName(application_title);
         // Lets the desktop match the window to its menu entry and icon.
@@ -47,8 +32,7 @@ int main(int argc, char* argv[])
         const int status = QApplication::exec();
         delete Form1;
         Form1 = nullptr;
-        end_after_drive_runs(status);
-        return status;
+        return ending.finish(status);
     } catch (const std::exception& error) {
         show_application_error(QString::fromLocal8Bit(error.what()));
     } catch (...) {

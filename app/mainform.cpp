@@ -251,7 +251,11 @@ void TForm1::open_connection()
     }
     // The brick keeps the last output state it got: a motor whose stop never
     // reached it still turns, and gets its stop now, on the port it was driven on.
-    exchanges.run([this] { drive_runs_->stops().send(); });
+    const std::string com_name = bt_port->currentText().toStdString();
+    exchanges.run([this, &com_name] {
+        drive_runs_->stops().use_line(com_name);
+        drive_runs_->stops().send();
+    });
     button_con->setEnabled(false);
     button_con->setText(QStringLiteral("Disconnect"));
     const int front = front_port->currentIndex();
@@ -298,6 +302,7 @@ void TForm1::go_disconnected(const QString& status)
     stop_runs_and_close_link(exchanges);
     drive_runs_->stops().line_ended(state().the_link.lost());
     output->setText(status);
+    review_stops();
     button_con->setText(QStringLiteral("Connect"));
     bt_port->setEnabled(true);
     lock_remote_controls(true);
@@ -312,8 +317,11 @@ void TForm1::watch_link()
 
 void TForm1::link_watch_tick()
 {
-    if (clicks_under_way_ == 0)
-        watch_link();
+    if (clicks_under_way_ != 0)
+        return;
+    watch_link();
+    if (connected())
+        review_stops();
 }
 
 // The bar ignores values outside its range, so a reading is kept inside it
@@ -360,6 +368,9 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The runs' stops go out first: the box never holds them up.
     FormClose();
+    if (!closing_without_asking_)
+        tell_of_unconfirmed_stops();
     event->accept();
 }

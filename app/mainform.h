@@ -112,6 +112,9 @@ public:
     void revMouseUp(Qt::MouseButton button);
     void stopClick();
     void FormClose();
+    // Closes the window for a request to end (a signal, the session's end):
+    // no message box asks or tells anything on the way.
+    void close_without_asking();
 
     // Readouts and units.
     void get_distance_frontClick();
@@ -184,6 +187,11 @@ private:
     // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.
     void link_watch_tick();
     void show_battery(int millivolts);
+    // Looks at the stops the brick has not confirmed: the status memo's
+    // tooltip and standard error tell of them, and a thread sends them again.
+    void review_stops();
+    // Before an Exit: tells the operator which motor may still be turning.
+    void tell_of_unconfirmed_stops();
     void mirror_drive_controls();
     void start_drive_run(int new_direction);
     void stop_runs_and_close_link(click& exchanges);
@@ -222,6 +230,7 @@ private:
     // Clicks whose exchanges are under way, and a close that waits for their end.
     int clicks_under_way_ = 0;
     bool close_after_click_ = false;
+    bool closing_without_asking_ = false;
 };
 
 // The main window, the application's single instance.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rows of the benchmark table and their JSON-lines form, read by bench/report.py.
 #include "bench_row.h"
+#include "sample_stats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -96,4 +97,18 @@ std::string take_rows_argument(int& argc, char** argv)
     argc = kept;
     argv[argc] = nullptr;
     return path;
+}
+
+bench_row worst_time_row(std::string figure, const std::vector<double>& samples_ms, double goal_ms)
+{
+    bench_row row;
+    row.figure = std::move(figure);
+    row.measured = samples_ms.empty() ? 0 : largest(samples_ms);
+    row.unit = "ms";
+    row.statistic = "worst of " + std::to_string(samples_ms.size());
+    row.floor_basis = "none: the goal is absolute";
+    row.kind = bench_row::goal_kind::value_below;
+    row.goal = goal_ms;
+    row.note = "p50 " + (samples_ms.empty() ? std::string("-") : format_ms(median(samples_ms), 1));
+    return row;
 }

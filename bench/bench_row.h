@@ -27,6 +27,10 @@ struct bench_row {
     bool met() const;
 };
 
+// A time to a stop held to an absolute goal: the worst of the samples (ms),
+// with their median in the note (0 and "-" with none).
+bench_row worst_time_row(std::string figure, const std::vector<double>& samples_ms, double goal_ms);
+
 // Appends the rows as JSON lines to path, or prints them when path is empty.
 bool write_rows(const std::string& path, const std::vector<bench_row>& rows);
 

@@ -10,6 +10,8 @@
 
 #include "bitmap_button.h"
 #include "link_presets.h"
+#include "motor_watch.h"
+#include "preset_options.h"
 #include "message_loop.h"
 #include "run_steps.h"
 
@@ -42,38 +44,6 @@ struct stop_samples {
     int never_started = 0;
 };
 
-// Motor telegrams (set output state) as the brick receives them, by the steady clock.
-class motor_watch {
-public:
-    void watch(fixture_brick& brick)
-    {
-        brick.on_telegram([this](const sim_brick::bytes& t) {
-            constexpr std::size_t output_state_size = 15;
-            if (t.size() != output_state_size || t[3] != 0x04)
-                return;
-            if (t[5] == 0)
-                stopped_at_ = clock_type::now().time_since_epoch().count();
-            else
-                ++starts_;
-        });
-    }
-    void clear()
-    {
-        stopped_at_ = 0;
-        starts_ = 0;
-    }
-    std::optional<clock_type::time_point> stopped_at() const
-    {
-        const auto at = stopped_at_.load();
-        return at == 0 ? std::nullopt : std::optional(clock_type::time_point(clock_type::duration(at)));
-    }
-    int starts() const { return starts_; }
-
-private:
-    std::atomic<clock_type::rep> stopped_at_{0};
-    std::atomic<int> starts_{0};
-};
-
 std::optional<stop_samples> measure(window_fixture& fixture, motor_watch& motor, ending end)
 {
     TForm1& form = fixture.form();
@@ -103,16 +73,9 @@ std::optional<stop_samples> measure(window_fixture& fixture, motor_watch& motor,
 
 bench_row row_of(const char* preset, ending end, const stop_samples& s)
 {
-    bench_row row;
-    row.figure = std::string(end == ending::close ? "FormClose" : "release of fwd") +
-                 " to stop at the brick, waking first pass, " + preset + " link";
-    row.measured = s.to_stop_ms.empty() ? 0 : largest(s.to_stop_ms);
-    row.unit = "ms";
-    row.statistic = "worst of " + std::to_string(s.to_stop_ms.size());
-    row.floor_basis = "none: the goal is absolute";
-    row.kind = bench_row::goal_kind::value_below;
-    row.goal = goal_ms;
-    row.note = "p50 " + (s.to_stop_ms.empty() ? std::string("-") : format_ms(median(s.to_stop_ms), 1));
+    bench_row row = worst_time_row(std::string(end == ending::close ? "FormClose" : "release of fwd") +
+                                       " to stop at the brick, waking first pass, " + preset + " link",
+                                   s.to_stop_ms, goal_ms);
     if (s.never_started > 0)
         row.note += ", " + std::to_string(s.never_started) + " ended before the motor started (no stop owed)";
     return row;
@@ -120,14 +83,11 @@ bench_row row_of(const char* preset, ending end, const stop_samples& s)
 
 int bench_preset(const char* name, const std::string& rows_path)
 {
-    const link_preset* preset = find_link_preset(name);
-    if (!preset)
+    const std::optional<sim_options> options = bench_preset_options(name);
+    if (!options)
         return std::fprintf(stderr, "bench_waking_stop: no link %s\n", name), 2;
     motor_watch motor; // before the fixture: the brick's thread may call it until the fixture ends
-    sim_options options;
-    options.keep_transcript = false;
-    apply_link_preset(*preset, options);
-    window_fixture fixture(options);
+    window_fixture fixture(*options);
     // A free run whose passes read both sensors: the slowest first pass.
     if (!connect_for_a_run(fixture, {.limit = QStringLiteral("0"), .update_sonar = true}))
         return std::fprintf(stderr, "bench_waking_stop: the window could not be prepared\n"), 1;

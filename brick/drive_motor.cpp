@@ -3,6 +3,7 @@
 #include "drive_motor.h"
 
 #include "exchange.h"
+#include "last_resort_stop.h"
 
 namespace {
 
@@ -28,7 +29,29 @@ int drive_motor::set_port(int p)
 {
     std::lock_guard guard(link->lock());
     port = p;
+    keep_last_resort_stop(p);
     return 1;
+}
+
+telegram drive_motor::output_state_telegram(int p, int power, int mode, int regulation, int ratio, int state,
+                                            int limit) const
+{
+    telegram t(telegram_kind::no_reply, command_code::set_output_state);
+    t.put8(p).put8(power).put8(mode).put8(regulation).put8(ratio).put8(state).put32(limit);
+    // The telegram ends with one more byte, always zero.
+    t.put8(0);
+    return t;
+}
+
+telegram drive_motor::run_telegram(int p, int power) const
+{
+    return output_state_telegram(p, power, mode_on_brake_regulated, regulation_mode, turn_ratio, run_state_running, 0);
+}
+
+void drive_motor::keep_last_resort_stop(int p) const
+{
+    const telegram stop = run_telegram(p, 0);
+    last_resort_stop::may_turn(p, stop.data(), stop.size());
 }
 
 int drive_motor::set_output_state(int power, int mode, int regulation, int ratio, int state, int limit)
@@ -39,11 +62,9 @@ int drive_motor::set_output_state(int power, int mode, int regulation, int ratio
 
 int drive_motor::set_output_state_on(int p, int power, int mode, int regulation, int ratio, int state, int limit)
 {
-    telegram t(telegram_kind::no_reply, command_code::set_output_state);
-    t.put8(p).put8(power).put8(mode).put8(regulation).put8(ratio).put8(state).put32(limit);
-    // The telegram ends with one more byte, always zero.
-    t.put8(0);
-    return send(link, t);
+    if (power != 0)
+        keep_last_resort_stop(p);
+    return send(link, output_state_telegram(p, power, mode, regulation, ratio, state, limit));
 }
 
 int drive_motor::run(int power)
@@ -54,7 +75,9 @@ int drive_motor::run(int power)
 
 int drive_motor::run_on(int p, int power)
 {
-    return set_output_state_on(p, power, mode_on_brake_regulated, regulation_mode, turn_ratio, run_state_running, 0);
+    if (power != 0)
+        keep_last_resort_stop(p);
+    return send(link, run_telegram(p, power));
 }
 
 int drive_motor::stop()

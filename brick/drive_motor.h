@@ -3,6 +3,7 @@
 #pragma once
 
 #include "serial_link.h"
+#include "telegram.h"
 
 class drive_motor {
 public:
@@ -45,6 +46,10 @@ public:
     int take_position(bool& answered);
 
 private:
+    telegram output_state_telegram(int p, int power, int mode, int regulation, int ratio, int state, int limit) const;
+    telegram run_telegram(int p, int power) const;
+    // The motor on p may turn from now on: a crash still sends its stop.
+    void keep_last_resort_stop(int p) const;
     // The telegrams of set_output_state and run to port p, under the lock.
     int set_output_state_on(int p, int power, int mode, int regulation, int ratio, int state, int limit);
     int run_on(int p, int power);

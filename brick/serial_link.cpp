@@ -4,6 +4,7 @@
 // silent for the thread that asked. The port itself is reached through serial_port.
 #include "serial_link.h"
 
+#include "last_resort_stop.h"
 #include "port_clock.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
         return 0;
     lost_ = false;
     ++opens_;
+    last_resort_stop::use_port(handle);
     wake_.reset();
     // No reply given up on another connection can come on this one.
     awaited_.clear();
@@ -222,9 +224,11 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     if (got.whole && !awaited_.empty() && holds_start_of_reply_to(got, awaited_.front().code))
         got.whole = false;
     reply_whole_ = got.whole;
-    if (received == 0)
+    if (received == 0) {
         note_reply_given_up();
-    else
+        if (status == io_status::ok && !asked_to_stop_waiting() && answering.telegram > unanswered_through_)
+            unanswered_through_ = answering.telegram;
+    } else
         note_reply_read(answering, got);
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the scope.
@@ -327,6 +331,9 @@ int serial_link::close()
     std::lock_guard guard(mutex_);
     if (!is_open())
         return 0;
+    // The last stop written must leave the device before the port goes.
+    last_resort_stop::use_port(serial_port::invalid_handle);
+    serial_port::drain_output(handle, last_resort_stop::drain_bound_ms);
     serial_port::close_device(handle);
     handle = serial_port::invalid_handle;
     return 1;

@@ -72,6 +72,10 @@ public:
     // written after another proves that the other reached it; a reply read
     // while a given-up one might still come proves nothing.
     std::uint64_t answered_through() const { return answered_through_; }
+    // The number of the newest telegram whose reply did not even begin within
+    // its bound: the brick, or the line, had stopped answering by then. A
+    // wait cut short on purpose counts for nothing.
+    std::uint64_t unanswered_through() const { return unanswered_through_; }
     // Drops input a late reply left waiting, so it cannot shift the next
     // reply. Replies given up on that may still come are waited for first, as
     // long as they may still begin, so none is read as a later telegram's.
@@ -198,6 +202,7 @@ private:
     bool reply_whole_ = false;
     std::atomic<std::uint64_t> telegrams_written_{0};
     std::atomic<std::uint64_t> answered_through_{0};
+    std::atomic<std::uint64_t> unanswered_through_{0};
     // Telegrams written that want a reply not read yet, oldest first.
     std::deque<awaited_reply> awaited_;
     // Replies given up on that may still come, and until when the last may begin.

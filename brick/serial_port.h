@@ -90,7 +90,8 @@ handle_type open_device(const std::string& port_name, open_failure* failure = nu
 // bounded by its own limits alone.
 bool apply_timeouts(handle_type h, const timeouts& t);
 bool apply_line_settings(handle_type h, const line_settings& s);
-// Synchronous write; *written gets the count the device took.
+// Synchronous write; *written gets the count the device took. On POSIX
+// async-signal-safe, for the last-resort stops a crash still sends.
 io_status write_bytes(handle_type h, const unsigned char* data, std::uint32_t count, std::uint32_t* written);
 // Reads up to count bytes within the limits; *received gets the count that
 // arrived (also when the call ends failed or lost). A bound running out is
@@ -101,6 +102,14 @@ io_status read_bytes(handle_type h, const read_limits& limits, unsigned char* da
 bool line_present(handle_type h);
 // Drops bytes that arrived and were not read yet.
 void discard_input(handle_type h);
+// Waits up to bound_ms until the device takes output without blocking, so a
+// last-resort write never hangs on a stuck device. On POSIX async-signal-safe.
+bool writable_within(handle_type h, std::uint32_t bound_ms);
+// Waits until the device has sent the output it holds, at most bound_ms: a
+// USB adapter's driver may drop what it still holds when the port closes, and
+// an unbounded wait would let a stuck device hold the program's end. True
+// when the output went out. On POSIX async-signal-safe.
+bool drain_output(handle_type h, std::uint32_t bound_ms);
 bool close_device(handle_type h);
 
 } // namespace serial_port

@@ -512,6 +512,41 @@ void discard_input(handle_type h)
     tcflush(fd_of(h), TCIFLUSH);
 }
 
+bool writable_within(handle_type h, std::uint32_t bound_ms)
+{
+    pollfd p{fd_of(h), POLLOUT, 0};
+    int ready;
+    do
+        ready = poll(&p, 1, static_cast<int>(bound_ms));
+    while (ready == -1 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+// Only async-signal-safe calls: the last-resort stops drain with it. The
+// driver's count of bytes it still holds falls to 0 as they go out; tcdrain
+// then waits only for the last character or so the hardware still sends.
+bool drain_output(handle_type h, std::uint32_t bound_ms)
+{
+    const int fd = fd_of(h);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int waiting = 0;
+        if (ioctl(fd, TIOCOUTQ, &waiting) == -1)
+            return false;
+        if (waiting <= 0)
+            return tcdrain(fd) == 0;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long spent_ms =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (spent_ms >= bound_ms)
+            return false;
+        const timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 bool close_device(handle_type h)
 {
     const int fd = fd_of(h);

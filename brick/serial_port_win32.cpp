@@ -265,6 +265,38 @@ void discard_input(handle_type h)
     PurgeComm(handle_of(h), PURGE_RXCLEAR);
 }
 
+namespace {
+
+DWORD WINAPI flush_port(LPVOID port)
+{
+    return FlushFileBuffers(static_cast<HANDLE>(port)) ? 0 : 1;
+}
+
+} // namespace
+
+// A serial port offers no wait for room to write here: a last-resort
+// WriteFile of a few bytes goes out as the driver takes it.
+bool writable_within(handle_type, std::uint32_t)
+{
+    return true;
+}
+
+// FlushFileBuffers waits as long as the device takes; on a thread of its own
+// the wait is cut at the bound.
+bool drain_output(handle_type h, std::uint32_t bound_ms)
+{
+    HANDLE flusher = CreateThread(nullptr, 0, flush_port, handle_of(h), 0, nullptr);
+    if (!flusher)
+        return false;
+    const bool done = WaitForSingleObject(flusher, bound_ms) == WAIT_OBJECT_0;
+    if (!done)
+        CancelSynchronousIo(flusher);
+    DWORD result = 1;
+    GetExitCodeThread(flusher, &result);
+    CloseHandle(flusher);
+    return done && result == 0;
+}
+
 bool close_device(handle_type h)
 {
     return CloseHandle(handle_of(h)) != 0;

@@ -27,6 +27,13 @@
 
 namespace {
 
+// Where the owed stops' folder is read from.
+#ifdef _WIN32
+constexpr char state_variable[] = "LOCALAPPDATA";
+#else
+constexpr char state_variable[] = "XDG_STATE_HOME";
+#endif
+
 // Notes what the box shows and presses its OK button.
 message_box_seen answer(QMessageBox* box)
 {
@@ -94,9 +101,11 @@ QList<QWidget*> sonar_run_controls(TForm1& form)
 }
 
 window_fixture::window_fixture(sim_options options, int com_number)
-    : old_config_(qgetenv("XDG_CONFIG_HOME")), server_(std::move(options)), com_number_(com_number)
+    : old_config_(qgetenv("XDG_CONFIG_HOME")), old_state_(qgetenv(state_variable)), server_(std::move(options)),
+      com_number_(com_number)
 {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    qputenv(state_variable, QDir::toNativeSeparators(config_.filePath(QStringLiteral("state"))).toLocal8Bit());
     QDir().mkpath(config_.filePath(QStringLiteral("verimo/ports")));
     if (!server_.publish_as("COM" + std::to_string(com_number)).published)
         qWarning("window_fixture: the brick could not be published as COM%d", com_number);
@@ -115,6 +124,7 @@ window_fixture::~window_fixture()
     close_window();
     server_.stop();
     qputenv("XDG_CONFIG_HOME", old_config_);
+    qputenv(state_variable, old_state_);
 }
 
 void window_fixture::open_window(connection_memory memory)

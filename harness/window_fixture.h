@@ -105,6 +105,8 @@ private:
     remote_state_scope state_;
     QTemporaryDir config_;
     QByteArray old_config_;
+    // The owed stops' folder, also the test's own: no test sees another's stops.
+    QByteArray old_state_;
     fixture_server server_;
     int com_number_;
 };

@@ -128,6 +128,8 @@ sim_brick::bytes sim_brick::feed_at(const std::uint8_t* data, std::size_t count,
         while (auto telegram = d_->splitter.next()) {
             if (d_->hung_up)
                 break;
+            if (d_->options.deaf)
+                continue;
             const bytes reply = d_->answer(*telegram, now, send);
             replies.insert(replies.end(), reply.begin(), reply.end());
             received.push_back(std::move(*telegram));
@@ -212,6 +214,11 @@ void sim_brick::set_measure_ms(int ms)
 void sim_brick::set_silent(bool on)
 {
     locked([&](impl& d) { d.options.silent = on; });
+}
+
+void sim_brick::set_deaf(bool on)
+{
+    locked([&](impl& d) { d.options.deaf = on; });
 }
 
 void sim_brick::set_stay_busy(bool on)

@@ -56,6 +56,8 @@ public:
     // How long a single measurement takes; 0: no time at all.
     void set_measure_ms(int ms);
     void set_silent(bool on);
+    // The line loses every telegram while on, as a fade that drops rather than buffers.
+    void set_deaf(bool on);
     void set_stay_busy(bool on);
     void set_reply_delay(int ms);
     void set_garbage(bool on);

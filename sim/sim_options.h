@@ -41,6 +41,7 @@ struct sim_options {
 
     // Faults.
     bool silent = false;          // no replies at all
+    bool deaf = false;            // telegrams are lost on the way: none is carried out nor answered
     int reply_delay_ms = 0;       // every reply waits this long
     int cut_replies_to = -1;      // >= 0: replies are cut to this many bytes
     int silent_after = -1;        // >= 0: no replies after this many telegrams

@@ -8,6 +8,7 @@
 #include "number_text.h"
 #include "reading_log.h"
 #include "remote_state.h"
+#include "stop_retry.h"
 #include "unit_setting.h"
 #include "window_queue.h"
 
@@ -134,8 +135,13 @@ void drive_thread::wake()
 
 void drive_thread::idle_wait()
 {
+    wait_a_while(idle_wait_bound);
+}
+
+void drive_thread::wait_a_while(std::chrono::milliseconds bound)
+{
     std::unique_lock guard(idle_mutex_);
-    idle_wake_.wait_for(guard, idle_wait_bound, [this] { return woken_ || terminated(); });
+    idle_wake_.wait_for(guard, bound, [this] { return woken_ || terminated(); });
     woken_ = false;
 }
 
@@ -374,14 +380,30 @@ std::weak_ptr<Run> drive_runs::start_run(Arguments... arguments)
     return reference;
 }
 
+// A new run goes before the stops sent again: its own stop is counted on,
+// and the retry starts again behind it for any other port.
 std::weak_ptr<free_run_thread> drive_runs::start_free_run()
 {
+    end_retry();
     return start_run<free_run_thread>();
 }
 
 std::weak_ptr<sonar_thread> drive_runs::start_sonar_run(char decimal_separator)
 {
+    end_retry();
     return start_run<sonar_thread>(decimal_separator);
+}
+
+void drive_runs::end_retry()
+{
+    if (auto retry = retry_.lock())
+        retry->terminate();
+}
+
+void drive_runs::retry_stops()
+{
+    if (retry_.expired())
+        retry_ = start_run<stop_retry_thread>();
 }
 
 template <class Run>

@@ -23,6 +23,7 @@
 class QObject;
 class memo;
 class reading_log;
+class stop_retry_thread;
 class window_queue;
 
 // What the window shares with its runs. A run keeps it alive, so a run that
@@ -90,6 +91,8 @@ protected:
     drive_share& share() { return *share_; }
     // Waits a few milliseconds at most; returns at once on terminate or wake.
     void idle_wait();
+    // The same, up to bound.
+    void wait_a_while(std::chrono::milliseconds bound);
 
     // Starts the motor unless the run was asked to end while it waited for
     // the link (a click's exchanges or an earlier run's stop held it): the
@@ -213,6 +216,9 @@ public:
 
     std::weak_ptr<free_run_thread> start_free_run();
     std::weak_ptr<sonar_thread> start_sonar_run(char decimal_separator);
+    // Sends the stops in doubt again on a thread of its own, unless one
+    // already does; the thread ends once none is in doubt or the line is gone.
+    void retry_stops();
 
     // Each returns whether it reached a running run.
     bool terminate_free_runs();
@@ -232,7 +238,9 @@ private:
     bool terminate_runs_of_kind();
     void wake_all();
     void remember(std::weak_ptr<drive_thread> run);
+    void end_retry();
 
     const std::shared_ptr<drive_share> share_;
     std::vector<std::weak_ptr<drive_thread>> started_;
+    std::weak_ptr<stop_retry_thread> retry_;
 };

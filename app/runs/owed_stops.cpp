@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The stops the brick is owed, and sending them.
+// The stops the brick is owed, sending them, and what confirms them.
 #include "owed_stops.h"
 
 #include "drive_motor.h"
+#include "owed_stops_file.h"
 
 #include <mutex>
 
@@ -11,6 +12,13 @@ namespace {
 unsigned bit_of(int port)
 {
     return 1u << (static_cast<unsigned>(port) & 31u);
+}
+
+// The brick had stopped answering by the time of telegram number: the newest
+// reply known to have failed to begin is newer than the newest whole one.
+bool silent_by(const serial_link& link)
+{
+    return link.unanswered_through() > link.answered_through();
 }
 
 } // namespace
@@ -35,21 +43,45 @@ bool owed_stops::stop_current()
 void owed_stops::owe(int port)
 {
     owed_ |= bit_of(port);
+    keep();
+}
+
+void owed_stops::use_line(const std::string& com_name)
+{
+    {
+        std::lock_guard guard(file_mutex_);
+        line_name_ = com_name;
+        file_ = owed_stops_file::path_for(com_name);
+        kept_ = owed_stops_file::read(file_);
+        owed_ |= kept_;
+    }
+    keep();
 }
 
 void owed_stops::sent(int port)
 {
     if (port < 0 || port >= output_ports)
         return;
+    const unsigned bit = bit_of(port);
     stop_telegram_[static_cast<std::size_t>(port)] = motor_.link->telegrams_written();
-    unconfirmed_ |= bit_of(port);
+    unconfirmed_ |= bit;
+    // A stop sent again stays in doubt until the brick confirms it.
+    if (silent_by(*motor_.link) || (in_doubt() & bit))
+        doubtful_ |= bit;
+    else
+        doubtful_ &= ~bit;
+    keep();
 }
 
 void owed_stops::send()
 {
     for (int port = 0; port < output_ports; ++port)
-        if ((owed_ & bit_of(port)) && stop(port))
-            owed_ &= ~bit_of(port);
+        if (owed_ & bit_of(port)) {
+            doubtful_ |= bit_of(port);
+            if (stop(port))
+                owed_ &= ~bit_of(port);
+        }
+    keep();
 }
 
 void owed_stops::line_ended(bool lost)
@@ -60,7 +92,68 @@ void owed_stops::line_ended(bool lost)
         if (!(unconfirmed_ & bit))
             continue;
         unconfirmed_ &= ~bit;
-        if (lost && answered <= stop_telegram_[static_cast<std::size_t>(port)])
+        if ((lost || (doubtful_ & bit)) && answered <= stop_telegram_[static_cast<std::size_t>(port)])
             owe(port);
+        doubtful_ &= ~bit;
+        sent_again_ &= ~bit;
     }
+    keep();
+}
+
+// Runs write their stops under the link's lock; a look that would wait for
+// it (a run waiting for a waking line) is left to the next one.
+void owed_stops::review()
+{
+    std::unique_lock guard(motor_.link->lock(), std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
+    const serial_link& link = *motor_.link;
+    const std::uint64_t answered = link.answered_through();
+    const std::uint64_t unanswered = link.unanswered_through();
+    for (int port = 0; port < output_ports; ++port) {
+        const unsigned bit = bit_of(port);
+        if (!(unconfirmed_ & bit))
+            continue;
+        const std::uint64_t stop_number = stop_telegram_[static_cast<std::size_t>(port)];
+        if (answered > stop_number) {
+            unconfirmed_ &= ~bit;
+            doubtful_ &= ~bit;
+            sent_again_ &= ~bit;
+        } else if (unanswered > stop_number) {
+            doubtful_ |= bit;
+        }
+    }
+    keep();
+}
+
+bool owed_stops::send_again()
+{
+    std::lock_guard guard(motor_.link->lock());
+    review();
+    send();
+    const unsigned due = doubtful_ & unconfirmed_ & ~owed_;
+    for (int port = 0; port < output_ports; ++port)
+        if (due & bit_of(port)) {
+            stop(port);
+            sent_again_ |= bit_of(port);
+        }
+    return doubtful_ != 0;
+}
+
+std::string owed_stops::line_name()
+{
+    std::lock_guard guard(file_mutex_);
+    return line_name_;
+}
+
+// Written only when what is in doubt changed: a stop on a line that answers
+// touches no file.
+void owed_stops::keep()
+{
+    std::lock_guard guard(file_mutex_);
+    const unsigned now = in_doubt();
+    if (now == kept_ || file_.empty())
+        return;
+    if (owed_stops_file::write(file_, now))
+        kept_ = now;
 }

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stops the brick is owed: a motor that a run, Stop or Disconnect meant to
-// stop, whose stop telegram never reached the brick. The brick keeps the last
-// output state it got, so that motor turns on until a stop gets through.
+// stop, whose stop telegram never reached the brick, or may not have. The
+// brick keeps the last output state it got, so that motor turns on until a
+// stop gets through. What is owed on a line outlives the process: it is kept
+// per COM name (owed_stops_file) and sent at the next Connect to that name.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 class drive_motor;
 
 class owed_stops {
 public:
+    static constexpr int output_ports = 3;
+
     explicit owed_stops(drive_motor& motor) : motor_(motor) {}
 
     // Sends the stop to the motor on port. A write that fails (the line hung
@@ -21,6 +27,9 @@ public:
     bool stop_current();
     // A stop that could not go out at all: its line was found lost first.
     void owe(int port);
+    // Connect opens the line of this COM name: what an earlier session, of
+    // this process or another, still owed on it is owed now, to be sent.
+    void use_line(const std::string& com_name);
     // Writes a stop to every port owed one. Each stops being owed once its
     // write succeeded, and is owed again if the line is found lost before it
     // carried a reply after that stop.
@@ -28,15 +37,35 @@ public:
     // The line is gone: a stop that no whole reply to a later telegram
     // confirmed may have died in the line's buffers with it, so it is owed
     // again. A line closed on purpose had its stop written last, under the
-    // link's lock, before the close: its stops count as delivered.
+    // link's lock, before the close: its stops count as delivered, unless the
+    // brick had stopped answering.
     void line_ended(bool lost);
     bool any() const { return owed_ != 0; }
+
+    // Looks at what the link learnt since the stops went out: a whole reply
+    // to a later telegram confirms a stop; a stop written while the brick did
+    // not answer, or followed by a reply that never began, stays in doubt
+    // until one does. A lossy line drops telegrams and replies alike, so a
+    // stop it swallowed is found only so.
+    void review();
+    // One bit per output port whose stop may not have reached the brick:
+    // owed, or written and in doubt.
+    unsigned in_doubt() const { return owed_ | doubtful_; }
+    // Of those, the ones an Exit tells the operator of: owed, or sent again
+    // and still not confirmed. A stop merely awaiting its confirmation from a
+    // slow brick is not.
+    unsigned unconfirmed_at_exit() const { return owed_ | (doubtful_ & sent_again_); }
+    // The stops owed and those in doubt go out again. False when none is in doubt.
+    bool send_again();
+    // The COM name of the line in use, or last used; empty before the first.
+    std::string line_name();
 
 private:
     // A stop to port went out just now.
     void sent(int port);
+    // The ports in doubt, kept on disk for the line in use.
+    void keep();
 
-    static constexpr int output_ports = 3;
     drive_motor& motor_;
     // One bit per output port (A, B, C): a run may have driven another port
     // than the one the window stops now.
@@ -44,5 +73,14 @@ private:
     // Stops written, not yet known to have reached the brick, and the link's
     // number of each one's telegram: a whole reply to a later telegram proves it arrived.
     std::atomic<unsigned> unconfirmed_{0};
+    // Of those, the ones written when or before the brick stopped answering.
+    std::atomic<unsigned> doubtful_{0};
+    // Of those, the ones sent again.
+    std::atomic<unsigned> sent_again_{0};
     std::array<std::atomic<std::uint64_t>, output_ports> stop_telegram_{};
+    // The file of the line in use, and what it holds; under file_mutex_.
+    std::mutex file_mutex_;
+    std::string line_name_;
+    std::string file_;
+    unsigned kept_ = 0;
 };

@@ -102,6 +102,7 @@ void remote_sim_brick::set_block_tacho_count(int motor_port, int count)
     tell("set_block_tacho_count " + std::to_string(motor_port) + " " + std::to_string(count));
 }
 void remote_sim_brick::set_silent(bool on) { tell(std::string("set_silent ") + (on ? "1" : "0")); }
+void remote_sim_brick::set_deaf(bool on) { tell(std::string("set_deaf ") + (on ? "1" : "0")); }
 void remote_sim_brick::set_reply_delay(int ms) { tell("set_reply_delay " + std::to_string(ms)); }
 void remote_sim_brick::set_cut_replies(int n) { tell("set_cut_replies " + std::to_string(n)); }
 void remote_sim_brick::set_silent_after(int n) { tell("set_silent_after " + std::to_string(n)); }

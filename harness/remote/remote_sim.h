@@ -23,6 +23,7 @@ public:
     void set_readings(int sensor_port, const std::vector<int>& readings);
     void set_block_tacho_count(int motor_port, int count);
     void set_silent(bool on);
+    void set_deaf(bool on);
     void set_reply_delay(int ms);
     void set_cut_replies(int n);
     void set_silent_after(int n);

@@ -142,6 +142,7 @@ public:
         static const std::map<std::string, std::function<void(sim_brick&, int, int)>> setters = {
             {"set_battery", [](sim_brick& s, int v, int) { s.set_battery(v); }},
             {"set_silent", [](sim_brick& s, int v, int) { s.set_silent(v != 0); }},
+            {"set_deaf", [](sim_brick& s, int v, int) { s.set_deaf(v != 0); }},
             {"set_reply_delay", [](sim_brick& s, int v, int) { s.set_reply_delay(v); }},
             {"set_cut_replies", [](sim_brick& s, int v, int) { s.set_cut_replies(v); }},
             {"set_silent_after", [](sim_brick& s, int v, int) { s.set_silent_after(v); }},

@@ -67,4 +67,13 @@ QPoint origin_of(unsigned long window)
     return {x, y};
 }
 
+void cut_off(unsigned long window)
+{
+    const display_handle display(XOpenDisplay(nullptr));
+    if (!display)
+        return;
+    XKillClient(display.get(), window);
+    XSync(display.get(), False);
+}
+
 } // namespace x_windows

@@ -15,4 +15,8 @@ unsigned long shown_by(long long pid);
 // Where the inside of the window begins on the screen.
 QPoint origin_of(unsigned long window);
 
+// The X server closes the connection of the program that made the window,
+// as xkill does: to that program its display is gone.
+void cut_off(unsigned long window);
+
 } // namespace x_windows

@@ -29,6 +29,8 @@ private slots:
     void owed_stop_reaches_the_brick();
     void busy_sensor_holds_no_click_data();
     void busy_sensor_holds_no_click();
+    void stop_lost_on_a_lossy_line_is_sent_again_data();
+    void stop_lost_on_a_lossy_line_is_sent_again();
 };
 
 namespace {
@@ -301,7 +303,8 @@ void tst_link_loss::brick_goes_away_or_falls_silent()
     QTRY_COMPARE_WITH_TIMEOUT(form.output->text(), status, run_timeout_ms);
     QVERIFY(runs_end(form, run_timeout_ms));
     const QStringList sent = fixture.telegrams();
-    QCOMPARE(motor_only ? motor_story(sent) : every_step(sent), telegrams);
+    // A stop the silent brick never confirmed is sent again while the window waits.
+    QCOMPARE(motor_only ? without_repeats(motor_story(sent)) : every_step(sent), telegrams);
     QCOMPARE(form.distance_front->text(), distance);
     QCOMPARE(form.show_length->text(), length);
     QTRY_VERIFY_WITH_TIMEOUT(form.button_con->isEnabled() && form.front_port->isEnabled(), run_timeout_ms);
@@ -483,6 +486,49 @@ void tst_link_loss::busy_sensor_holds_no_click()
     check_connected(form);
     if (!telegrams.isEmpty())
         QCOMPARE(without_repeats(every_step(fixture.telegrams())), telegrams);
+}
+
+void tst_link_loss::stop_lost_on_a_lossy_line_is_sent_again_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("free run released in the fade") << QStringLiteral("0");
+    QTest::newRow("sonar-limited run stopped in the fade") << QStringLiteral("20");
+}
+
+// For a while the line loses every telegram both ways, as a radio fade that
+// drops rather than buffers; the run's stop dies in it while the window stays
+// connected. The window tells that the brick is not answering, and the stop
+// goes out again until the brick, back, confirms it.
+void tst_link_loss::stop_lost_on_a_lossy_line_is_sent_again()
+{
+    QFETCH(QString, limit);
+    window_fixture fixture(still_model({100}));
+    TForm1& form = fixture.form();
+    fixture_brick& brick = fixture.brick();
+    driving(fixture, limit);
+    if (QTest::currentTestFailed())
+        return;
+    brick.set_deaf(true);
+    // Long enough for a pass to miss its reply, so the run knows the brick went quiet.
+    QTest::qWait(800);
+    if (limit == QLatin1String("0"))
+        QTest::mouseRelease(form.fwd, Qt::LeftButton);
+    else
+        fixture.click(form.stop);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QTest::qWait(1200);
+    QCOMPARE(brick.motor_power(0), 70);
+    QCOMPARE(form.output->text(), connection_ok);
+    QTRY_VERIFY_WITH_TIMEOUT(form.output->toolTip().contains(QLatin1String("not answering")), 5000);
+
+    brick.set_deaf(false);
+    QTRY_COMPARE_WITH_TIMEOUT(brick.motor_power(0), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.output->toolTip().isEmpty(), 5000);
+    QCOMPARE(form.output->text(), connection_ok);
+    // Confirmed, the stop is sent no more.
+    fixture.clear_telegrams();
+    QTest::qWait(600);
+    QCOMPARE(motor_story(fixture.telegrams()), QStringList{});
 }
 
 QTEST_MAIN(tst_link_loss)

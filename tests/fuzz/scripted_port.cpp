@@ -326,6 +326,16 @@ void discard_input(handle_type)
         line.pending.pop_front();
 }
 
+bool writable_within(handle_type, std::uint32_t)
+{
+    return true;
+}
+
+bool drain_output(handle_type, std::uint32_t)
+{
+    return true;
+}
+
 bool close_device(handle_type h)
 {
     FUZZ_CHECK(h == the_handle && line.open, "close of handle %ld, open %d", static_cast<long>(h), line.open);

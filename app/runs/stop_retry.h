@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sends the stops in doubt again until the brick confirms them: on a lossy
+// line (a noisy wire, a radio fade that drops rather than buffers) a stop may
+// be lost while the line stays up. Each pass writes the stops again and asks
+// for the battery, whose whole reply, coming behind them, confirms them.
+#pragma once
+
+#include "drive_threads.h"
+
+class stop_retry_thread : public drive_thread {
+public:
+    // The pause between two passes that got no answer.
+    static constexpr std::chrono::milliseconds pause{250};
+
+    explicit stop_retry_thread(std::shared_ptr<drive_share> share) : drive_thread(std::move(share)) {}
+
+protected:
+    void execute() override;
+};

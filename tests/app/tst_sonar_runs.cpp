@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +35,7 @@ private slots:
     void sonar_run_facing_the_limit_never_drives();
     void inch_sonar_run_shows_the_first_reading_in_full();
     void inch_box_during_a_run();
+    void inch_box_refusing_the_limit_ends_the_run();
     void inch_box_switches_unit_and_limit_together_data();
     void inch_box_switches_unit_and_limit_together();
     void stop_ends_a_sonar_run();
@@ -178,6 +181,57 @@ void tst_sonar_runs::inch_box_during_a_run()
              qPrintable(form.show_length->text()));
     QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+// Limit 80 in is 203 cm, past what centimetres take: unchecking Inch during
+// the run keeps limit_value at 80, which the run would compare with
+// centimetres. The run ends before the box tells why, and while the box is
+// open a press drives nothing.
+void tst_sonar_runs::inch_box_refusing_the_limit_ends_the_run()
+{
+    window_fixture fixture(paced(scripted({220})));
+    TForm1& form = fixture.form();
+    set_inch_mode(form);
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("80"), .update_sonar = true}));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+
+    bool answered = false;
+    bool ended_before_the_box = false;
+    bool stopped_while_open = false;
+    bool drove_while_open = false;
+    QString limit_shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        look.stop();
+        const std::shared_ptr<sonar_thread> run = form.running_sonar_thread.lock();
+        ended_before_the_box = !run || run->terminated();
+        limit_shown = form.sonar_limit->text();
+        stopped_while_open = QTest::qWaitFor(
+            [&] { return fixture.brick().motor_power(0) == 0 && form.fwd->isEnabled(); }, run_timeout_ms);
+        // A limit a press would take, were the box not open.
+        form.sonar_limit->setText(QStringLiteral("0"));
+        form.fwd->key_down();
+        QTest::qWait(300);
+        drove_while_open = fixture.brick().motor_power(0) != 0 || !form.running_free_run_thread.expired();
+        form.fwd->key_up();
+        box->accept();
+        answered = true;
+    });
+    look.start(10);
+    fixture.click(form.set_inch);
+    look.stop();
+
+    QVERIFY(answered);
+    QVERIFY(ended_before_the_box);
+    QVERIFY(stopped_while_open);
+    QVERIFY(!drove_while_open);
+    QCOMPARE(limit_shown, QStringLiteral("203"));
+    QCOMPARE(current_limit(), 80);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
 }
 
 void tst_sonar_runs::inch_box_switches_unit_and_limit_together_data()

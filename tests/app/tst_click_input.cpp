@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class tst_click_input : public QObject {
@@ -204,6 +205,7 @@ void tst_click_input::stop_gets_through_a_click()
     stop_arrival::clock::time_point acted{};
     bool during_the_click = false;
     bool click_over = false;
+    stop_arrival::clock::time_point click_ended{};
     QTimer::singleShot(0, &form, [&] {
         QTimer::singleShot(200, [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -212,12 +214,16 @@ void tst_click_input::stop_gets_through_a_click()
             act(x, form);
         });
         form.get_distance_frontClick();
+        click_ended = stop_arrival::clock::now();
         click_over = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(click_over && stop.seen(), run_timeout_ms);
     x.key_up(Qt::Key_Up);
     QVERIFY(during_the_click);
     const long long act_to_stop = stop.ms_after(acted);
+    const long long act_to_click_end
+        = std::chrono::duration_cast<std::chrono::milliseconds>(click_ended - acted).count();
+    qInfo("stop %lld ms, the click's end %lld ms after the operator's", act_to_stop, act_to_click_end);
     QVERIFY2(act_to_stop < 1500, qPrintable(QString::number(act_to_stop) + " ms"));
     QVERIFY(runs_end(form, run_timeout_ms));
     QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);

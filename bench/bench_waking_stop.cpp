@@ -11,6 +11,7 @@
 #include "bitmap_button.h"
 #include "link_presets.h"
 #include "message_loop.h"
+#include "motor_watch.h"
 #include "run_steps.h"
 
 #include <QApplication>
@@ -40,38 +41,6 @@ struct stop_samples {
     std::vector<double> to_stop_ms;
     // Ends where the run had not started the motor, so no stop was owed.
     int never_started = 0;
-};
-
-// Motor telegrams (set output state) as the brick receives them, by the steady clock.
-class motor_watch {
-public:
-    void watch(fixture_brick& brick)
-    {
-        brick.on_telegram([this](const sim_brick::bytes& t) {
-            constexpr std::size_t output_state_size = 15;
-            if (t.size() != output_state_size || t[3] != 0x04)
-                return;
-            if (t[5] == 0)
-                stopped_at_ = clock_type::now().time_since_epoch().count();
-            else
-                ++starts_;
-        });
-    }
-    void clear()
-    {
-        stopped_at_ = 0;
-        starts_ = 0;
-    }
-    std::optional<clock_type::time_point> stopped_at() const
-    {
-        const auto at = stopped_at_.load();
-        return at == 0 ? std::nullopt : std::optional(clock_type::time_point(clock_type::duration(at)));
-    }
-    int starts() const { return starts_; }
-
-private:
-    std::atomic<clock_type::rep> stopped_at_{0};
-    std::atomic<int> starts_{0};
 };
 
 std::optional<stop_samples> measure(window_fixture& fixture, motor_watch& motor, ending end)

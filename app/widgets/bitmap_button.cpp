@@ -5,6 +5,7 @@
 // started by a press outlives it.
 #include "bitmap_button.h"
 
+#include <QInputDevice>
 #include <QMouseEvent>
 
 bitmap_button::bitmap_button(QWidget* parent) : QPushButton(parent)
@@ -27,6 +28,12 @@ void bitmap_button::mousePressEvent(QMouseEvent* event)
     if (held_.testFlag(button))
         return;
     held_ |= button;
+    // A press a touch screen or a pen made up is not the mouse's to ask about.
+    if (event->source() == Qt::MouseEventNotSynthesized && event->device()
+        && event->device()->type() == QInputDevice::DeviceType::Mouse)
+        mouse_held_ |= button;
+    else
+        mouse_held_ &= ~Qt::MouseButtons(button);
     watch_hand();
     emit mouse_down(button);
 }
@@ -94,7 +101,7 @@ void bitmap_button::look_at_hand()
         key_up();
     for (Qt::MouseButton button = Qt::LeftButton; held_ && button <= Qt::MaxMouseButton;
          button = Qt::MouseButton(button << 1)) {
-        if (!held_.testFlag(button) || button_hand(button) != hand::off)
+        if (!held_.testFlag(button) || !mouse_held_.testFlag(button) || button_hand(button) != hand::off)
             continue;
         held_ &= ~Qt::MouseButtons(button);
         if (!held_ && !held_by_key_)

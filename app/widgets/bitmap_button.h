@@ -48,6 +48,8 @@ private:
     void watch_hand();
 
     Qt::MouseButtons held_;
+    // Of those, the buttons a mouse pressed, whose hand can be asked about.
+    Qt::MouseButtons mouse_held_;
     bool held_by_key_ = false;
     device_key key_;
     QTimer hand_watch_;

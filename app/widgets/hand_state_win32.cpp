@@ -2,9 +2,17 @@
 // The hand on Windows: the keyboard's and the mouse's physical state.
 #include "hand_state.h"
 
+#include <QGuiApplication>
+
 #include <windows.h>
 
 namespace {
+
+// Another Qt platform (offscreen) gets no input from these devices.
+bool on_the_desktop()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows");
+}
 
 hand of_key_state(int virtual_key)
 {
@@ -15,7 +23,7 @@ hand of_key_state(int virtual_key)
 
 hand key_hand(device_key key)
 {
-    if (key.virtual_key == 0 || key.virtual_key > 0xFE)
+    if (!on_the_desktop() || key.virtual_key == 0 || key.virtual_key > 0xFE)
         return hand::unknown;
     return of_key_state(static_cast<int>(key.virtual_key));
 }
@@ -24,6 +32,8 @@ hand key_hand(device_key key)
 // (primary) button is the right one.
 hand button_hand(Qt::MouseButton button)
 {
+    if (!on_the_desktop())
+        return hand::unknown;
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     switch (button) {
     case Qt::LeftButton: return of_key_state(swapped ? VK_RBUTTON : VK_LBUTTON);

@@ -109,3 +109,9 @@ bool focus_on(TForm1& form, QWidget* widget)
     widget->setFocus(Qt::TabFocusReason);
     return QTest::qWaitFor([widget] { return widget->hasFocus(); }, 5000);
 }
+
+bool connect_for_keys(window_fixture& fixture, QWidget* focus)
+{
+    return connect_for_a_run(fixture, {.update_sonar = false, .update_length = false})
+        && focus_on(fixture.form(), focus);
+}

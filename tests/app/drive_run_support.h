@@ -50,6 +50,9 @@ bool runs_ended(TForm1& form);
 
 // Gives the window the keyboard, with focus on the widget.
 [[nodiscard]] bool focus_on(TForm1& form, QWidget* widget);
+// Connects for a quiet free run (both Update boxes unchecked), then gives the
+// window the keyboard with focus on the widget.
+[[nodiscard]] bool connect_for_keys(window_fixture& fixture, QWidget* focus);
 
 // The controls sonar_run_controls names (window_fixture.h) are locked or not, and what a run leaves usable is usable.
 void check_sonar_run_lock(TForm1& form, bool locked);

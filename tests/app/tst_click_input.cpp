@@ -193,8 +193,7 @@ void tst_click_input::stop_gets_through_a_click()
     QFETCH(bool, closes);
     window_fixture fixture(slow_to_wake());
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.update_length));
+    QVERIFY(connect_for_keys(fixture, form.update_length));
     x_input x;
     x.key_down(Qt::Key_Up);
     QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);

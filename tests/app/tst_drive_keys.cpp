@@ -171,8 +171,7 @@ void tst_drive_keys::second_key_ends_the_hold()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.update_length));
+    QVERIFY(connect_for_keys(fixture, form.update_length));
     x_input x;
 
     x.key_down(Qt::Key_Up);
@@ -234,8 +233,7 @@ void tst_drive_keys::release_in_a_popup_ends_the_hold()
     QFETCH(popup_opening, open);
     window_fixture fixture;
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.Button1));
+    QVERIFY(connect_for_keys(fixture, form.Button1));
     const int motor_port = form.motor_port->currentIndex();
     x_input x;
 
@@ -270,8 +268,7 @@ void tst_drive_keys::lost_release_ends_the_hold()
     QFETCH(bool, by_key);
     window_fixture fixture;
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.update_length));
+    QVERIFY(connect_for_keys(fixture, form.update_length));
     x_input x;
 
     if (by_key) {
@@ -301,8 +298,7 @@ void tst_drive_keys::held_key_lasts_under_full_load()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.update_length));
+    QVERIFY(connect_for_keys(fixture, form.update_length));
     x_input x;
     // The server's own rate comes back however the test ends.
     const std::unique_ptr<x_input, void (*)(x_input*)> fast_repeat(&x, [](x_input* x) { x->set_key_repeat(660, 40); });

@@ -74,10 +74,3 @@ void memo::insertFromMimeData(const QMimeData* source)
     }
     insertPlainText(source->text().left(qMax(0, room())));
 }
-
-// A box greyed while it has the focus gives it away as any control does; an
-// enabled one keeps it, as Tab types into it.
-bool memo::focusNextPrevChild(bool next)
-{
-    return isEnabled() ? QPlainTextEdit::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
-}

@@ -9,6 +9,7 @@
 #include "memo.h"
 #include "unit_setting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -41,6 +42,8 @@ private slots:
     void stop_ends_a_sonar_run();
     void stop_without_a_run_stops_the_motor();
     void older_runs_end_keeps_a_newer_runs_lock();
+    void run_lock_hands_the_focus_to_stop_data();
+    void run_lock_hands_the_focus_to_stop();
 };
 
 namespace {
@@ -369,6 +372,41 @@ void tst_sonar_runs::older_runs_end_keeps_a_newer_runs_lock()
     QVERIFY(sonar_run_over(form, run_timeout_ms));
     check_sonar_run_lock(form, false);
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_sonar_runs::run_lock_hands_the_focus_to_stop_data()
+{
+    QTest::addColumn<QString>("focused");
+
+    // Left to the tab order, the focus went on to the next control enabled:
+    // the status box after the Motor list, Exit after the Sonar front list,
+    // where Space ends the program.
+    QTest::newRow("the Motor list") << QStringLiteral("motor_port");
+    QTest::newRow("the Sonar front list") << QStringLiteral("front_port");
+}
+
+// The run greys the control that has the focus; the focus goes to Stop, where
+// Space stops the run.
+void tst_sonar_runs::run_lock_hands_the_focus_to_stop()
+{
+    QFETCH(QString, focused);
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* control = form.findChild<QWidget*>(focused);
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    form.fwd->key_down();
+    form.fwd->key_up();
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.stop));
+    QTest::keyClick(form.stop, Qt::Key_Space);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
 }
 
 QTEST_MAIN(tst_sonar_runs)

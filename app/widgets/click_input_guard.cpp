@@ -43,8 +43,10 @@ protected:
             return true;
         case QEvent::MouseButtonRelease:
             return drop_release_of(static_cast<QMouseEvent*>(event)->button());
-        case QEvent::KeyPress:
-            return dropping_ && !stops(static_cast<QKeyEvent*>(event)) && drop_key_press(static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return dropping_ && !stops(key) && drop_key_press(key);
+        }
         case QEvent::KeyRelease:
             return drop_key_release(static_cast<QKeyEvent*>(event));
         // A key that would trigger a shortcut counts as taken by the focused

@@ -223,7 +223,9 @@ void tst_click_input::stop_gets_through_a_click()
     const long long act_to_click_end
         = std::chrono::duration_cast<std::chrono::milliseconds>(click_ended - acted).count();
     qInfo("stop %lld ms, the click's end %lld ms after the operator's", act_to_stop, act_to_click_end);
-    QVERIFY2(act_to_stop < 1500, qPrintable(QString::number(act_to_stop) + " ms"));
+    // The link's own floor is 1.1 s: it wakes 1.3 s after the click's first
+    // telegram. Dropped, the stop came only with the key's release.
+    QVERIFY2(act_to_stop < 3000, qPrintable(QString::number(act_to_stop) + " ms"));
     QVERIFY(runs_end(form, run_timeout_ms));
     QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, run_timeout_ms);
     if (closes)

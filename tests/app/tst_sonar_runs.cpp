@@ -404,9 +404,10 @@ void tst_sonar_runs::run_lock_hands_the_focus_to_stop()
     form.fwd->key_up();
     QVERIFY(!control->isEnabled());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.stop));
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
     QTest::keyClick(form.stop, Qt::Key_Space);
     QVERIFY(sonar_run_over(form, run_timeout_ms));
-    QCOMPARE(motor_story(fixture.telegrams()).last(), QStringLiteral("stop"));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
 }
 
 QTEST_MAIN(tst_sonar_runs)

@@ -2,9 +2,11 @@
 // Tests of driving by keys alone, made through the window system (X key events
 // on a display of the test's own) against the simulated brick: Space on a
 // focused drive button and Up or Down elsewhere hold a run as a mouse button
-// does, a held key's repeats change nothing, a second key ends the hold,
-// Escape is Stop, and keys leave alone the controls that use them and the
-// buttons that are greyed.
+// does, a held key's repeats change nothing (also unpaired, with every core
+// busy), a second key ends the hold, Escape is Stop, and keys leave alone the
+// controls that use them and the buttons that are greyed; a release a popup
+// gets or the window never gets still ends the hold (the hand is read), and
+// Connect leaves the focus on Stop.
 #include "drive_run_support.h"
 
 #include "bitmap_button.h"

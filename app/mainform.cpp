@@ -208,7 +208,8 @@ void TForm1::button_conClick()
 }
 
 TForm1::click::click(TForm1& form)
-    : click_exchanges(state().the_link, click_wait_budget, drive_thread::stop_waiting()), form_(form)
+    : click_exchanges(state().the_link, click_wait_budget, drive_thread::stop_waiting()), form_(form),
+      input_guard_({form.stop, form.Button1})
 {
     if (form_.clicks_under_way_++ == 0)
         form_.drive_runs_->hold_window_changes(true);
@@ -277,6 +278,7 @@ void TForm1::open_connection()
     lock_remote_controls(false);
     button_con->setEnabled(true);
     bt_port->setEnabled(false);
+    stop->setFocus(Qt::OtherFocusReason);
     link_watch_->start();
     // The line may have gone during the exchanges above.
     watch_link();
@@ -360,17 +362,37 @@ void TForm1::Button1Click()
     close();
 }
 
-// A click's exchanges end within a few seconds at most; the window closes then.
+// The runs end and write their stops at once, also during a click, whose
+// waits give way to them; the window goes once the click's steps are over.
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    FormClose();
     if (clicks_under_way_ > 0) {
+        if (!closing_)
+            closing_.emplace();
         close_after_click_ = true;
         event->ignore();
         return;
     }
-    // The runs' stops go out first: the box never holds them up.
-    FormClose();
+    // The runs' stops went out first: the box never holds them up.
     if (!closing_without_asking_)
         tell_of_unconfirmed_stops();
     event->accept();
+}
+
+// A control greyed while it has the focus hands it to Stop, where Up and
+// Down drive and Space stops, or else to Connect: never to a port list,
+// where Up and Down would change a port.
+bool TForm1::focusNextPrevChild(bool next)
+{
+    const QWidget* focus = focusWidget();
+    if (!focus || focus->isEnabled())
+        return QWidget::focusNextPrevChild(next);
+    for (QPushButton* button : {static_cast<QPushButton*>(stop), button_con}) {
+        if (button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -152,13 +153,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Opened by each handler that exchanges telegrams: its exchanges run on a
     // thread of their own while the window goes on painting and drops the
-    // operator's presses, clicks and keys. Until the last
-    // click ends, the runs' changes, the link watch's timer and a close of the
-    // window wait, so nothing comes between a handler's steps.
+    // operator's presses, clicks and keys but for Stop, Escape and Exit. Until
+    // the last click ends, the runs' changes, the link watch's timer and the
+    // window's going wait, so nothing comes between a handler's steps; a close
+    // ends the runs at once all the same.
     class click : public click_exchanges {
     public:
         explicit click(TForm1& form);
@@ -231,6 +234,8 @@ private:
     int clicks_under_way_ = 0;
     bool close_after_click_ = false;
     bool closing_without_asking_ = false;
+    // From a close during a click on: the click's waits give way to the runs' stops.
+    std::optional<drive_thread::window_stop> closing_;
 };
 
 // The main window, the application's single instance.

@@ -9,6 +9,7 @@
 #include "memo.h"
 #include "unit_setting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
@@ -82,9 +83,10 @@ void TForm1::mirror_drive_controls()
     connect(speed, &QSlider::valueChanged, this, [this](int position) { drive_runs_->set_speed(position); });
 }
 
+// While a box of the window is open, nothing drives.
 void TForm1::start_drive_run(int new_direction)
 {
-    if (!validate_sonar_limit())
+    if (QApplication::activeModalWidget() || !validate_sonar_limit())
         return;
     state().direction = new_direction;
     const bool forward = new_direction > 0;
@@ -122,10 +124,13 @@ void TForm1::revMouseUp(Qt::MouseButton)
     drive_runs_->terminate_free_runs();
 }
 
+// During another click's exchanges too: that click's waits give way to the stop.
 void TForm1::stopClick()
 {
-    if (!drive_runs_->terminate_sonar_runs())
-        click(*this).run([this] { drive_runs_->stops().stop_current(); });
+    if (drive_runs_->terminate_sonar_runs())
+        return;
+    const drive_thread::window_stop stop_on_its_way;
+    click(*this).run([this] { drive_runs_->stops().stop_current(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.

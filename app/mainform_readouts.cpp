@@ -103,6 +103,9 @@ void TForm1::set_inchClick()
     const integer_conversion converted = try_str_to_int(new_text.toStdString());
     const limit_check check
         = switch_measurement_mode(mode, converted.valid ? std::optional(converted.value) : std::nullopt);
+    // A run must not go on comparing the old limit with the new unit's readings.
+    if (typed.valid && !check.accepted)
+        drive_runs_->terminate_sonar_runs();
     for (QLabel* unit_label : {Label2, Label10, unit, Label8})
         unit_label->setText(QString::fromLatin1(mode.unit_name));
     rewrite_readouts();

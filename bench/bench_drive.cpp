@@ -14,6 +14,7 @@
 #include "link_presets.h"
 #include "memo.h"
 #include "message_loop.h"
+#include "motor_watch.h"
 #include "run_steps.h"
 #include "sim_world.h"
 
@@ -206,38 +207,25 @@ const hold_and_release by_key{
 // Figure: from the release of fwd (the mouse's, or a key's) to the stop telegram seen by the brick.
 int release_to_stop(const std::string& rows_path, const hold_and_release& hold)
 {
-    // Before the fixture: the brick's thread may still call the observer until the fixture ends.
-    std::atomic<int> runs{0};
-    std::atomic<clock_type::rep> stopped_at{0};
+    motor_watch motor;
     window_fixture fixture;
     TForm1& form = fixture.form();
     if (!connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}))
         return std::fprintf(stderr, "bench_drive: the window could not be prepared\n"), 1;
-
-    fixture.brick().on_telegram([&](const sim_brick::bytes& t) {
-        constexpr std::size_t output_state_size = 15;
-        if (t.size() != output_state_size || t[3] != 0x04)
-            return;
-        if (t[5] == 0)
-            stopped_at = clock_type::now().time_since_epoch().count();
-        else
-            ++runs;
-    });
+    motor.watch(fixture.brick());
 
     std::vector<double> samples;
     for (int i = 0; i < releases; ++i) {
-        const int runs_before = runs;
-        stopped_at = 0;
+        motor.clear();
         hold.press(form);
-        if (!QTest::qWaitFor([&] { return runs > runs_before; }, wait_limit_ms))
+        if (!QTest::qWaitFor([&] { return motor.starts() > 0; }, wait_limit_ms))
             return std::fprintf(stderr, "bench_drive: the free run did not start the motor\n"), 1;
         run_message_loop(50); // the run settles into its passes
         const clock_type::time_point released = clock_type::now();
         hold.release(form);
-        if (!QTest::qWaitFor([&] { return stopped_at != 0; }, wait_limit_ms))
+        if (!QTest::qWaitFor([&] { return motor.stopped_at().has_value(); }, wait_limit_ms))
             return std::fprintf(stderr, "bench_drive: no stop telegram after the release\n"), 1;
-        const clock_type::time_point stopped{clock_type::duration(stopped_at.load())};
-        samples.push_back(ms_between(released, stopped));
+        samples.push_back(ms_between(released, *motor.stopped_at()));
         run_message_loop(20);
     }
 

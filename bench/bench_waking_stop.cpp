@@ -13,6 +13,7 @@
 #include "motor_watch.h"
 #include "preset_options.h"
 #include "message_loop.h"
+#include "motor_watch.h"
 #include "run_steps.h"
 
 #include <QApplication>

@@ -9,10 +9,14 @@
 #include <chrono>
 #include <optional>
 
-// Motor telegrams (set output state) as the brick receives them, by the steady clock.
+using motor_clock = std::chrono::steady_clock;
+
+// Motor telegrams (set output state) as the brick receives them, by the
+// steady clock. Make it before the brick's server: the brick's thread may call
+// it until the server stops.
 class motor_watch {
 public:
-    using clock_type = std::chrono::steady_clock;
+    using clock_type = motor_clock;
 
     void watch(sim_brick& brick)
     {

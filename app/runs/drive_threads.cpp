@@ -124,6 +124,20 @@ const std::atomic<bool>& drive_thread::stop_waiting()
     return runs().stop_waiting;
 }
 
+drive_thread::window_stop::window_stop()
+{
+    registry& all = runs();
+    std::lock_guard guard(all.mutex);
+    all.stop_waiting = ++all.stopping > 0;
+}
+
+drive_thread::window_stop::~window_stop()
+{
+    registry& all = runs();
+    std::lock_guard guard(all.mutex);
+    all.stop_waiting = --all.stopping > 0;
+}
+
 void drive_thread::wake()
 {
     {

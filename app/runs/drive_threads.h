@@ -73,6 +73,15 @@ public:
     // waits for replies give way to it, so that a stop never waits behind a
     // click's reading of a silent brick.
     static const std::atomic<bool>& stop_waiting();
+    // A stop the window writes itself (Stop with no run to end, the window
+    // closing): while one lives, a click's waits give way as to a run's stop.
+    class window_stop {
+    public:
+        window_stop();
+        ~window_stop();
+        window_stop(const window_stop&) = delete;
+        window_stop& operator=(const window_stop&) = delete;
+    };
     // What the program's end gives its runs, asked to end as the window
     // closed, to write their stops. A run asked to end cuts its wait for a
     // reply short and writes its stop at once; this bounds one stuck past that.

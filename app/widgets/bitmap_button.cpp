@@ -5,11 +5,14 @@
 // started by a press outlives it.
 #include "bitmap_button.h"
 
+#include <QInputDevice>
 #include <QMouseEvent>
 
 bitmap_button::bitmap_button(QWidget* parent) : QPushButton(parent)
 {
     setAutoDefault(false);
+    hand_watch_.setInterval(hand_sample_period);
+    connect(&hand_watch_, &QTimer::timeout, this, &bitmap_button::look_at_hand);
 }
 
 void bitmap_button::mousePressEvent(QMouseEvent* event)
@@ -25,6 +28,13 @@ void bitmap_button::mousePressEvent(QMouseEvent* event)
     if (held_.testFlag(button))
         return;
     held_ |= button;
+    // A press a touch screen or a pen made up is not the mouse's to ask about.
+    if (event->source() == Qt::MouseEventNotSynthesized && event->device()
+        && event->device()->type() == QInputDevice::DeviceType::Mouse)
+        mouse_held_ |= button;
+    else
+        mouse_held_ &= ~Qt::MouseButtons(button);
+    watch_hand();
     emit mouse_down(button);
 }
 
@@ -41,15 +51,18 @@ void bitmap_button::mouseReleaseEvent(QMouseEvent* event)
     if (!held_.testFlag(button))
         return;
     held_ &= ~Qt::MouseButtons(button);
+    watch_hand();
     emit mouse_up(button);
 }
 
-void bitmap_button::key_down()
+void bitmap_button::key_down(device_key key)
 {
     if (held_by_key_)
         return;
     held_by_key_ = true;
+    key_ = key;
     setDown(true);
+    watch_hand();
     emit mouse_down(Qt::NoButton);
 }
 
@@ -60,10 +73,11 @@ void bitmap_button::key_up()
     held_by_key_ = false;
     if (!held_)
         setDown(false);
+    watch_hand();
     emit mouse_up(Qt::NoButton);
 }
 
-void bitmap_button::release_all()
+void bitmap_button::let_go()
 {
     key_up();
     if (!held_)
@@ -78,25 +92,50 @@ void bitmap_button::release_all()
         held_ &= ~Qt::MouseButtons(button);
         emit mouse_up(button);
     }
+    watch_hand();
+}
+
+void bitmap_button::look_at_hand()
+{
+    if (held_by_key_ && key_hand(key_) == hand::off)
+        key_up();
+    for (Qt::MouseButton button = Qt::LeftButton; held_ && button <= Qt::MaxMouseButton;
+         button = Qt::MouseButton(button << 1)) {
+        if (!held_.testFlag(button) || !mouse_held_.testFlag(button) || button_hand(button) != hand::off)
+            continue;
+        held_ &= ~Qt::MouseButtons(button);
+        if (!held_ && !held_by_key_)
+            setDown(false);
+        emit mouse_up(button);
+    }
+    watch_hand();
+}
+
+void bitmap_button::watch_hand()
+{
+    if (!held_ && !held_by_key_)
+        hand_watch_.stop();
+    else if (!hand_watch_.isActive())
+        hand_watch_.start();
 }
 
 void bitmap_button::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
-    release_all();
+    let_go();
 }
 
 void bitmap_button::hideEvent(QHideEvent* event)
 {
     QPushButton::hideEvent(event);
-    release_all();
+    let_go();
 }
 
 void bitmap_button::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled())
-        release_all();
+        let_go();
 }
 
 bool bitmap_button::event(QEvent* event)
@@ -105,6 +144,6 @@ bool bitmap_button::event(QEvent* event)
     // window losing the keyboard, which a control inside it learns from
     // WindowDeactivate (only the window itself gets ActivationChange).
     if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        release_all();
+        let_go();
     return QPushButton::event(event);
 }

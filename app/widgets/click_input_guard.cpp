@@ -7,12 +7,21 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSet>
+#include <QWidget>
+#include <QWindow>
+
+#include <utility>
+#include <vector>
 
 // An application-wide filter: it sees each event before any window or control.
 class dropped_input : public QObject {
 public:
-    dropped_input() { qApp->installEventFilter(this); }
+    explicit dropped_input(std::vector<QPointer<QWidget>> stops) : stops_(std::move(stops))
+    {
+        qApp->installEventFilter(this);
+    }
 
     // The click is over: new presses go through again. The filter stays for
     // the releases still owed to presses it dropped.
@@ -23,25 +32,27 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (!dropping_)
+            if (!dropping_ || aimed_at_a_stop(watched, static_cast<QMouseEvent*>(event)))
                 return false;
             owed_buttons_ |= static_cast<QMouseEvent*>(event)->button();
             return true;
         case QEvent::MouseButtonRelease:
             return drop_release_of(static_cast<QMouseEvent*>(event)->button());
-        case QEvent::KeyPress:
-            return dropping_ && drop_key_press(static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return dropping_ && !stops(key) && drop_key_press(key);
+        }
         case QEvent::KeyRelease:
             return drop_key_release(static_cast<QKeyEvent*>(event));
         // A key that would trigger a shortcut counts as taken by the focused
         // control, so it comes as a key press, which is dropped.
         case QEvent::ShortcutOverride:
-            if (!dropping_)
+            if (!dropping_ || stops(static_cast<QKeyEvent*>(event)))
                 return false;
             event->accept();
             return true;
@@ -65,6 +76,39 @@ protected:
     }
 
 private:
+    // A press on one of the stops, at its window (where the press is first
+    // seen) or at the stop itself.
+    bool aimed_at_a_stop(QObject* watched, const QMouseEvent* press) const
+    {
+        for (const QPointer<QWidget>& stop : stops_) {
+            if (!stop || !stop->isEnabled() || !stop->isVisible())
+                continue;
+            if (watched == stop)
+                return true;
+            QWidget* window = stop->window();
+            if (watched != window->windowHandle())
+                continue;
+            const QWidget* hit = window->childAt(window->mapFromGlobal(press->globalPosition().toPoint()));
+            if (hit == stop || stop->isAncestorOf(hit))
+                return true;
+        }
+        return false;
+    }
+
+    // Escape, and Space on a focused stop.
+    bool stops(const QKeyEvent* key) const
+    {
+        if (key->key() == Qt::Key_Escape)
+            return true;
+        if (key->key() != Qt::Key_Space)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        for (const QPointer<QWidget>& stop : stops_)
+            if (stop && stop == focus)
+                return true;
+        return false;
+    }
+
     bool drop_release_of(Qt::MouseButton button)
     {
         if (!owed_buttons_.testFlag(button))
@@ -101,13 +145,15 @@ private:
         deleteLater();
     }
 
+    const std::vector<QPointer<QWidget>> stops_;
     bool dropping_ = true;
     bool leaving_ = false;
     Qt::MouseButtons owed_buttons_;
     QSet<int> owed_keys_;
 };
 
-click_input_guard::click_input_guard() : dropping_(new dropped_input)
+click_input_guard::click_input_guard(std::initializer_list<QWidget*> stops)
+    : dropping_(new dropped_input(std::vector<QPointer<QWidget>>(stops.begin(), stops.end())))
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -4,6 +4,7 @@
 #include "drive_keys.h"
 
 #include "bitmap_button.h"
+#include "hand_state.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -11,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -47,15 +49,32 @@ drive_keys::~drive_keys()
 bool drive_keys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show)
+        return let_go_for_a_box(watched);
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
     // A key reaches the focused control (the window when none has the focus),
     // then its parents while ignored: it is taken at its first stop only.
     QWidget* focus = QApplication::focusWidget();
-    if (watched != (focus ? focus : window_) || (focus && focus->window() != window_))
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    return type == QEvent::KeyPress ? key_press(key, focus) : key_release(key);
+    if (watched == (focus ? focus : window_) && (!focus || focus->window() == window_))
+        return type == QEvent::KeyPress ? key_press(key, focus) : key_release(key);
+    // The held key's release may go to a popup, which has the keyboard
+    // without the window losing it: it ends the hold all the same.
+    if (type == QEvent::KeyRelease && watched->isWidgetType())
+        return key_release(key);
+    return false;
+}
+
+// A box of the window takes the hand's input; what it held goes.
+bool drive_keys::let_go_for_a_box(QObject* watched)
+{
+    const auto* box = qobject_cast<const QDialog*>(watched);
+    if (box && box->isModal()) {
+        forward_->let_go();
+        reverse_->let_go();
+    }
+    return false;
 }
 
 bitmap_button* drive_keys::held() const
@@ -82,6 +101,10 @@ bool drive_keys::key_press(const QKeyEvent* key, QWidget* focus)
         || (key->key() == released_key_ && key->timestamp() != 0 && key->timestamp() == released_at_);
     if (repeat)
         return drive || (held() && key->key() == holding_key_);
+    // The held key pressed again after a release that did not end the hold
+    // (the hand was on the key) goes on holding.
+    if (held() && key->key() == holding_key_)
+        return true;
     // A second key ends the hold, and does nothing else but for Escape, which stops.
     if (bitmap_button* holding = held()) {
         holding->key_up();
@@ -96,7 +119,7 @@ bool drive_keys::key_press(const QKeyEvent* key, QWidget* focus)
         return false;
     holder_ = drive;
     holding_key_ = key->key();
-    drive->key_down();
+    drive->key_down(device_key_of(*key));
     return true;
 }
 
@@ -109,7 +132,10 @@ bool drive_keys::key_release(const QKeyEvent* key)
     bitmap_button* holding = held();
     if (!holding || key->key() != holding_key_)
         return false;
-    if (!key->isAutoRepeat())
+    // A repeat whose press the window system could not pair with its release
+    // (on a loaded machine the press comes late) shows as a release while the
+    // key is still down: the hand decides, and the button watches it.
+    if (!key->isAutoRepeat() && key_hand(holding->holding_key()) != hand::on)
         holding->key_up();
     return true;
 }

@@ -3,10 +3,12 @@
 // on the focused Forward or Reverse button, or Up or Down held anywhere in the
 // window but in a control that uses those keys itself (a slider, a list, a
 // text box), holds that button down as a mouse button would; the key's
-// release or any second key lets go of it, as do a focus loss and the
-// window's deactivation (the button's own rules). Escape is the Stop button.
-// A key acts only while its button is enabled; a held key's repeats start and
-// end nothing.
+// release (also one a popup gets) or any second key lets go of it, as do a
+// focus loss, the window's deactivation and the hand seen off the key (the
+// button's own rules). Escape is the Stop button. A key acts only while its
+// button is enabled; a held key's repeats start and end nothing, also those
+// the window system could not pair, while the hand is seen on the key. A
+// modal box opening lets go of both buttons, mouse or key.
 #pragma once
 
 #include <QObject>
@@ -28,6 +30,7 @@ protected:
 private:
     bool key_press(const QKeyEvent* key, QWidget* focus);
     bool key_release(const QKeyEvent* key);
+    bool let_go_for_a_box(QObject* watched);
     // The drive button key stands for with focus where it is; null for none.
     bitmap_button* drive_button_for(int key, QWidget* focus) const;
     // The button a key still holds down; null when none does.

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -98,4 +99,19 @@ void check_sonar_run_lock(TForm1& form, bool locked)
     for (QWidget* control : QList<QWidget*>{form.stop, form.update_sonar, form.update_length,
                                             form.set_inch, form.button_con, form.Button1})
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+}
+
+bool focus_on(TForm1& form, QWidget* widget)
+{
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        return false;
+    widget->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([widget] { return widget->hasFocus(); }, 5000);
+}
+
+bool connect_for_keys(window_fixture& fixture, QWidget* focus)
+{
+    return connect_for_a_run(fixture, {.update_sonar = false, .update_length = false})
+        && focus_on(fixture.form(), focus);
 }

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+class QWidget;
 class memo;
 
 // The motor's stop telegram on port A, as window_fixture::telegrams() shows it.
@@ -46,6 +47,12 @@ bool runs_ended(TForm1& form);
 // Waits up to timeout_ms until the sonar-limited run has ended and the
 // connected window has the drive buttons back.
 [[nodiscard]] bool sonar_run_over(TForm1& form, int timeout_ms);
+
+// Gives the window the keyboard, with focus on the widget.
+[[nodiscard]] bool focus_on(TForm1& form, QWidget* widget);
+// Connects for a quiet free run (both Update boxes unchecked), then gives the
+// window the keyboard with focus on the widget.
+[[nodiscard]] bool connect_for_keys(window_fixture& fixture, QWidget* focus);
 
 // The controls sonar_run_controls names (window_fixture.h) are locked or not, and what a run leaves usable is usable.
 void check_sonar_run_lock(TForm1& form, bool locked);

@@ -2,14 +2,19 @@
 // Tests of driving by keys alone, made through the window system (X key events
 // on a display of the test's own) against the simulated brick: Space on a
 // focused drive button and Up or Down elsewhere hold a run as a mouse button
-// does, a held key's repeats change nothing, a second key ends the hold,
-// Escape is Stop, and keys leave alone the controls that use them and the
-// buttons that are greyed.
+// does, a held key's repeats change nothing (also unpaired, with every core
+// busy), a second key ends the hold, Escape is Stop, and keys leave alone the
+// controls that use them and the buttons that are greyed; a release a popup
+// gets or the window never gets still ends the hold (the hand is read), and
+// Connect leaves the focus on Stop.
 #include "drive_run_support.h"
 
 #include "bitmap_button.h"
+#include "core_load.h"
 #include "memo.h"
 #include "x_input.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +24,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 class tst_drive_keys : public QObject {
     Q_OBJECT
@@ -29,6 +35,12 @@ private slots:
     void held_key_drives();
     void second_key_ends_the_hold();
     void escape_stops_a_sonar_limited_run_and_greyed_keys_do_nothing();
+    void release_in_a_popup_ends_the_hold_data();
+    void release_in_a_popup_ends_the_hold();
+    void lost_release_ends_the_hold_data();
+    void lost_release_ends_the_hold();
+    void held_key_lasts_under_full_load();
+    void connect_leaves_the_focus_on_stop();
 };
 
 namespace {
@@ -41,8 +53,7 @@ using focus_pick = std::function<QWidget*(TForm1&)>;
 
 // Counts the repeats of held keys the window gets, and those whose release
 // and press came apart so that the desktop could not mark them (a loaded
-// machine): such a repeat ends the hold, as the window cannot tell it from a
-// release without putting the stop off.
+// machine): the hold goes on through them, as the key is seen still down.
 class repeat_count : public QObject {
 public:
     repeat_count() { qApp->installEventFilter(this); }
@@ -69,19 +80,34 @@ private:
     quint64 released_at_ = 0;
 };
 
-// Gives the window the keyboard, with focus on the widget.
-bool focus_on(TForm1& form, QWidget* widget)
+// Opens a popup of the window by the mouse: it takes the keyboard while the
+// window keeps it.
+using popup_opening = std::function<void(x_input&, TForm1&)>;
+
+// Eats the window's releases of a key or mouse button, as a grab or a
+// busy window system may lose them.
+class lost_releases : public QObject {
+public:
+    lost_releases() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            return true;
+        return event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    }
+};
+
+bool shows_connected(TForm1& form)
 {
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
-        return false;
-    widget->setFocus(Qt::TabFocusReason);
-    return QTest::qWaitFor([widget] { return widget->hasFocus(); }, 5000);
+    return form.output->text() == QStringLiteral("Connection OK!") && form.button_con->isEnabled();
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(focus_pick)
+Q_DECLARE_METATYPE(popup_opening)
 
 void tst_drive_keys::initTestCase()
 {
@@ -134,8 +160,7 @@ void tst_drive_keys::held_key_drives()
     if (drives)
         QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
     QTest::qWait(hold_ms);
-    if (seen.unmarked == 0)
-        QCOMPARE(fixture.brick().motor_power(0) != 0, drives);
+    QCOMPARE(fixture.brick().motor_power(0) != 0, drives);
     x.key_up(Qt::Key(key));
     QVERIFY(runs_end(form, run_timeout_ms));
 
@@ -148,8 +173,7 @@ void tst_drive_keys::second_key_ends_the_hold()
 {
     window_fixture fixture;
     TForm1& form = fixture.form();
-    QVERIFY(connect_for_a_run(fixture, {.update_sonar = false, .update_length = false}));
-    QVERIFY(focus_on(form, form.update_length));
+    QVERIFY(connect_for_keys(fixture, form.update_length));
     x_input x;
 
     x.key_down(Qt::Key_Up);
@@ -190,6 +214,140 @@ void tst_drive_keys::escape_stops_a_sonar_limited_run_and_greyed_keys_do_nothing
 
     QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_drive_keys::release_in_a_popup_ends_the_hold_data()
+{
+    QTest::addColumn<popup_opening>("open");
+
+    QTest::newRow("a port list's drop-down") << popup_opening([](x_input& x, TForm1& f) { x.click(f.motor_port); });
+    QTest::newRow("the limit box's context menu") << popup_opening([](x_input& x, TForm1& f) {
+        x.move_to(f.sonar_limit);
+        x.press(Qt::RightButton);
+        x.release(Qt::RightButton);
+    });
+}
+
+// Up held with the focus on Exit; the popup, opened by the mouse, gets Up's
+// release. The motor stops while the popup is still open.
+void tst_drive_keys::release_in_a_popup_ends_the_hold()
+{
+    QFETCH(popup_opening, open);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_keys(fixture, form.Button1));
+    const int motor_port = form.motor_port->currentIndex();
+    x_input x;
+
+    x.key_down(Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    open(x, form);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), run_timeout_ms);
+    x.key_up(Qt::Key_Up);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, 3000);
+    QVERIFY(QApplication::activePopupWidget());
+    x.key_down(Qt::Key_Escape);
+    x.key_up(Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), run_timeout_ms);
+    QVERIFY(runs_end(form, run_timeout_ms));
+
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QCOMPARE(form.motor_port->currentIndex(), motor_port);
+}
+
+void tst_drive_keys::lost_release_ends_the_hold_data()
+{
+    QTest::addColumn<bool>("by_key");
+
+    QTest::newRow("Up") << true;
+    QTest::newRow("the mouse on Forward") << false;
+}
+
+// The window never gets the release: the hand, seen off the key or button,
+// ends the hold all the same.
+void tst_drive_keys::lost_release_ends_the_hold()
+{
+    QFETCH(bool, by_key);
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_keys(fixture, form.update_length));
+    x_input x;
+
+    if (by_key) {
+        x.key_down(Qt::Key_Up);
+    } else {
+        x.move_to(form.fwd);
+        x.press();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    {
+        lost_releases eaten;
+        if (by_key)
+            x.key_up(Qt::Key_Up);
+        else
+            x.release();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.brick().motor_power(0), 0, 3000);
+        QVERIFY(runs_end(form, run_timeout_ms));
+    }
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    QVERIFY(!form.fwd->isDown());
+}
+
+// Every core busy while Up is held, the key repeating fast: repeats whose
+// release and press the window system could not pair go by, and the motor
+// runs until the key's own release.
+void tst_drive_keys::held_key_lasts_under_full_load()
+{
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_keys(fixture, form.update_length));
+    x_input x;
+    // The server's own rate comes back however the test ends.
+    const std::unique_ptr<x_input, void (*)(x_input*)> fast_repeat(&x, [](x_input* x) { x->set_key_repeat(660, 40); });
+    x.set_key_repeat(200, 10);
+    repeat_count seen;
+
+    x.key_down(Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    bool drove_throughout = true;
+    {
+        const core_load load(std::chrono::seconds(5));
+        for (int look = 0; look < 30; ++look) {
+            QTest::qWait(100);
+            drove_throughout = drove_throughout && fixture.brick().motor_power(0) != 0;
+        }
+    }
+    x.key_up(Qt::Key_Up);
+    QVERIFY(runs_end(form, run_timeout_ms));
+
+    const QString repeats = QString::asprintf("%d repeats, %d unmarked", seen.repeats, seen.unmarked);
+    QVERIFY2(drove_throughout, qPrintable(repeats));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+    qInfo("%s", qPrintable(repeats));
+}
+
+// Connect greys itself while it has the focus: the focus ends on Stop, where
+// Down reverses, not on a port list, where it would pick another port.
+void tst_drive_keys::connect_leaves_the_focus_on_stop()
+{
+    window_fixture fixture;
+    TForm1& form = fixture.form();
+    fixture.select_port(2);
+    QVERIFY(focus_on(form, form.button_con));
+    const int motor_port = form.motor_port->currentIndex();
+    x_input x;
+
+    x.click(form.button_con);
+    QTRY_VERIFY_WITH_TIMEOUT(shows_connected(form), run_timeout_ms);
+    QCOMPARE(QApplication::focusWidget(), form.stop);
+    fixture.clear_telegrams();
+    x.key_down(Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    x.key_up(Qt::Key_Down);
+    QVERIFY(runs_end(form, run_timeout_ms));
+
+    QCOMPARE(form.motor_port->currentIndex(), motor_port);
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run BA", "stop"}));
 }
 
 QTEST_MAIN(tst_drive_keys)

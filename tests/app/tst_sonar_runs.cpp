@@ -9,15 +9,18 @@
 #include "memo.h"
 #include "unit_setting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -33,11 +36,14 @@ private slots:
     void sonar_run_facing_the_limit_never_drives();
     void inch_sonar_run_shows_the_first_reading_in_full();
     void inch_box_during_a_run();
+    void inch_box_refusing_the_limit_ends_the_run();
     void inch_box_switches_unit_and_limit_together_data();
     void inch_box_switches_unit_and_limit_together();
     void stop_ends_a_sonar_run();
     void stop_without_a_run_stops_the_motor();
     void older_runs_end_keeps_a_newer_runs_lock();
+    void run_lock_hands_the_focus_to_stop_data();
+    void run_lock_hands_the_focus_to_stop();
 };
 
 namespace {
@@ -180,6 +186,57 @@ void tst_sonar_runs::inch_box_during_a_run()
     QCOMPARE(fixture.brick().motor_power(0), 0);
 }
 
+// Limit 80 in is 203 cm, past what centimetres take: unchecking Inch during
+// the run keeps limit_value at 80, which the run would compare with
+// centimetres. The run ends before the box tells why, and while the box is
+// open a press drives nothing.
+void tst_sonar_runs::inch_box_refusing_the_limit_ends_the_run()
+{
+    window_fixture fixture(paced(scripted({220})));
+    TForm1& form = fixture.form();
+    set_inch_mode(form);
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("80"), .update_sonar = true}));
+    QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
+
+    bool answered = false;
+    bool ended_before_the_box = false;
+    bool stopped_while_open = false;
+    bool drove_while_open = false;
+    QString limit_shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        look.stop();
+        const std::shared_ptr<sonar_thread> run = form.running_sonar_thread.lock();
+        ended_before_the_box = !run || run->terminated();
+        limit_shown = form.sonar_limit->text();
+        stopped_while_open = QTest::qWaitFor(
+            [&] { return fixture.brick().motor_power(0) == 0 && form.fwd->isEnabled(); }, run_timeout_ms);
+        // A limit a press would take, were the box not open.
+        form.sonar_limit->setText(QStringLiteral("0"));
+        form.fwd->key_down();
+        QTest::qWait(300);
+        drove_while_open = fixture.brick().motor_power(0) != 0 || !form.running_free_run_thread.expired();
+        form.fwd->key_up();
+        box->accept();
+        answered = true;
+    });
+    look.start(10);
+    fixture.click(form.set_inch);
+    look.stop();
+
+    QVERIFY(answered);
+    QVERIFY(ended_before_the_box);
+    QVERIFY(stopped_while_open);
+    QVERIFY(!drove_while_open);
+    QCOMPARE(limit_shown, QStringLiteral("203"));
+    QCOMPARE(current_limit(), 80);
+    QVERIFY(runs_end(form, run_timeout_ms));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
+}
+
 void tst_sonar_runs::inch_box_switches_unit_and_limit_together_data()
 {
     QTest::addColumn<bool>("to_inches");
@@ -315,6 +372,42 @@ void tst_sonar_runs::older_runs_end_keeps_a_newer_runs_lock()
     QVERIFY(sonar_run_over(form, run_timeout_ms));
     check_sonar_run_lock(form, false);
     QCOMPARE(fixture.brick().motor_power(0), 0);
+}
+
+void tst_sonar_runs::run_lock_hands_the_focus_to_stop_data()
+{
+    QTest::addColumn<QString>("focused");
+
+    // Left to the tab order, the focus went on to the next control enabled:
+    // the status box after the Motor list, Exit after the Sonar front list,
+    // where Space ends the program.
+    QTest::newRow("the Motor list") << QStringLiteral("motor_port");
+    QTest::newRow("the Sonar front list") << QStringLiteral("front_port");
+}
+
+// The run greys the control that has the focus; the focus goes to Stop, where
+// Space stops the run.
+void tst_sonar_runs::run_lock_hands_the_focus_to_stop()
+{
+    QFETCH(QString, focused);
+    window_fixture fixture(scripted({100}));
+    TForm1& form = fixture.form();
+    QVERIFY(connect_for_a_run(fixture, {.limit = QStringLiteral("20")}));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* control = form.findChild<QWidget*>(focused);
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    form.fwd->key_down();
+    form.fwd->key_up();
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.stop));
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.brick().motor_power(0) != 0, run_timeout_ms);
+    QTest::keyClick(form.stop, Qt::Key_Space);
+    QVERIFY(sonar_run_over(form, run_timeout_ms));
+    QCOMPARE(motor_story(fixture.telegrams()), (QStringList{"run 46", "stop"}));
 }
 
 QTEST_MAIN(tst_sonar_runs)

@@ -3,6 +3,7 @@
 #include "actions.h"
 
 #include "bitmap_button.h"
+#include "core_load.h"
 #include "memo.h"
 #include "window_fixture.h"
 #include "window_thread.h"
@@ -41,6 +42,9 @@ const std::array focus_targets{"fwd", "rev", "fwd", "rev", "speed", "limit", "mo
                                "connect"};
 // What a double click lands on: Connect most, as its click runs longest.
 const std::array double_click_targets{"connect", "connect", "fwd", "rev", "stop", "front"};
+
+// Whose popup opens: a port list's drop-down or the limit box's context menu.
+const std::array popup_owners{"motor", "front-port", "back-port", "com", "limit"};
 
 // How soon and how often the X server repeats a held key: within the holds random play makes.
 constexpr int key_repeat_delay_ms = 250;
@@ -141,7 +145,7 @@ play_step random_action(std::mt19937& rng)
     if (number(rng, 0, 59) == 0)
         return {number(rng, 0, 1) ? "exit" : "close", {}};
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
-    switch (number(rng, 0, 42)) {
+    switch (number(rng, 0, 44)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
     case 8: case 9: case 10: case 11: return {"release", drive};
     case 12: return {"release-outside", drive};
@@ -164,6 +168,11 @@ play_step random_action(std::mt19937& rng)
     case 41: case 42: return {"key-hold", std::string(pick(rng, std::array{"up", "down", "space"})) + "/"
                                               + std::to_string(number(rng, 50, 900))};
     case 37: return {"double-click", pick(rng, double_click_targets)};
+    // A popup opened by the mouse takes the keyboard a moment, a drive key let go of meanwhile.
+    case 43: return {"popup", std::string(pick(rng, popup_owners)) + "/" + pick(rng, driving_keys) + "/"
+                                  + std::to_string(number(rng, 50, 600))};
+    // Every core busy a moment, the held keys repeating meanwhile.
+    case 44: return {"load", std::to_string(number(rng, 200, 1500))};
     case 25: {
         const std::string list = pick(rng, std::array{"motor", "front", "back", "com"});
         // COM2 leads to the brick, COM3 nowhere.
@@ -264,6 +273,39 @@ bool operator_hands::space_drives_here(const std::string& key)
     return drives;
 }
 
+// "motor/up/300": opens the popup, lets go of the key, waits, and closes the
+// popup with Escape (which it takes, stopping nothing).
+void operator_hands::popup(const std::string& value)
+{
+    const auto first = value.find('/');
+    const auto second = value.find('/', first + 1);
+    const std::string owner = value.substr(0, first);
+    QPoint at;
+    bool enabled = false;
+    on_window_thread([&] {
+        const QWidget* widget = control(fixture_.form(), owner);
+        enabled = widget->isEnabled() && widget->isVisible();
+        at = widget->mapToGlobal(widget->rect().center());
+    });
+    if (!enabled)
+        return;
+    const Qt::MouseButton button = owner == "limit" ? Qt::RightButton : Qt::LeftButton;
+    x_->move_to(at);
+    x_->press(button);
+    x_->release(button);
+    land();
+    bool opened = false;
+    wait_until([&] {
+        on_window_thread([&] { opened = QApplication::activePopupWidget() != nullptr; });
+        return opened;
+    }, activation_bound);
+    x_->key_up(key_named(value.substr(first + 1, second - first - 1)));
+    land();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value.substr(second + 1))));
+    if (opened)
+        keys({Qt::Key_Escape});
+}
+
 bool operator_hands::window_closed()
 {
     bool closed = false;
@@ -352,6 +394,11 @@ bool operator_hands::apply(const play_step& step)
             if (target->isEnabled())
                 target->setFocus(Qt::TabFocusReason);
         });
+    } else if (n == "popup") {
+        popup(v);
+    } else if (n == "load") {
+        const core_load load(std::chrono::milliseconds(std::stoi(v)) + 1s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(v)));
     } else if (n == "close") {
         x_->ask_to_close(window_);
     } else {

@@ -6,7 +6,9 @@
 // boxes, the limit typed, the speed, the four port lists, Connect or
 // Disconnect, double clicks, Exit or the window's close; the drive keys
 // pressed, held (the server repeats them) and released, also as one hold of a
-// moment, and the focus moved.
+// moment, and the focus moved; a popup (a port list's drop-down, the limit
+// box's context menu) taking the keyboard while a drive key is let go of; and
+// every core of the machine busy a moment.
 // Input made while a click's exchanges run reaches the window then, as a
 // person's does.
 #pragma once
@@ -15,6 +17,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 class window_fixture;
 class x_input;
@@ -48,6 +51,7 @@ private:
     // False for Space while the focus is on no drive button.
     bool space_drives_here(const std::string& key);
     void keys(std::initializer_list<int> keys);
+    void popup(const std::string& value);
 
     window_fixture& fixture_;
     std::unique_ptr<x_input> x_;

@@ -8,6 +8,7 @@
 #include "sim_codes.h"
 #include "memo.h"
 #include "bitmap_button.h"
+#include "hand_state.h"
 #include "drive_threads.h"
 #include "unit_setting.h"
 #include "play_application.h"
@@ -350,7 +351,8 @@ void safety_rules::key_press(const QKeyEvent& key, clock::time_point at)
     TForm1& form = fixture_.form();
     const bool repeat = key.isAutoRepeat()
         || (key.key() == released_key_ && key.timestamp() != 0 && key.timestamp() == released_at_);
-    if (repeat)
+    // The held key again after a release the hand did not make goes on holding.
+    if (repeat || (held_key_ != 0 && key.key() == held_key_))
         return;
     const bool escape = key.key() == Qt::Key_Escape;
     if (held_key_ != 0) {
@@ -376,7 +378,9 @@ void safety_rules::key_release(const QKeyEvent& key, clock::time_point at)
         return;
     released_key_ = key.key();
     released_at_ = key.timestamp();
-    if (key.key() == held_key_)
+    // A repeat's release the window system could not pair with its press
+    // comes unmarked while the operator's hand is still on the key.
+    if (key.key() == held_key_ && key_hand(device_key_of(key)) != hand::on)
         end_key_hold(at);
 }
 
@@ -427,11 +431,16 @@ void safety_rules::landed(QObject* receiver, QEvent* event)
     if (!event->spontaneous() || !receiver->isWidgetType())
         return;
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto& key = *static_cast<const QKeyEvent*>(event);
+        // A popup of the window has the keyboard: the held key's release ends the hold there too.
+        if (type == QEvent::KeyRelease && static_cast<QWidget*>(receiver)->window() != &form) {
+            key_release(key, now);
+            return;
+        }
         // A key goes to the focused control, or to the window when none has the focus.
         QWidget* focus = QApplication::focusWidget();
         if (receiver != (focus ? focus : static_cast<QWidget*>(&form)) || (focus && focus->window() != &form))
             return;
-        const auto& key = *static_cast<const QKeyEvent*>(event);
         if (type == QEvent::KeyPress)
             key_press(key, now);
         else
@@ -476,7 +485,7 @@ void safety_rules::before(const play_step& step)
     // What else may end a sonar-limited run: the operator's input is judged as
     // the window takes it (landed), so a step that may stop counts here.
     if (is_fault(step) || n == "stop" || n == "connect" || n == "double-click" || n == "exit" || n == "close"
-        || (n == "key-press" && step.value == "escape"))
+        || (n == "key-press" && step.value == "escape") || n == "popup")
         sonar_end_excused_ = true;
     note_spoiling_fault(step, spoiling_faults_on_);
     if (n == "hangup") {

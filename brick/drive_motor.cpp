@@ -142,6 +142,14 @@ int drive_motor::take_output_state(bool behind)
     return 1;
 }
 
+std::optional<int> drive_motor::reported_power(int p)
+{
+    const reply r = request(link, output_state_query(p), output_state_reply_size);
+    if (!r.holds(output_state_reply_used, command_code::get_output_state))
+        return std::nullopt;
+    return r.signed8_at(6);
+}
+
 // Without a whole reply the last good count stands, so a readout does not jump.
 int drive_motor::position()
 {

@@ -5,6 +5,8 @@
 #include "serial_link.h"
 #include "telegram.h"
 
+#include <optional>
+
 class drive_motor {
 public:
     int port = 0;
@@ -44,6 +46,10 @@ public:
     void ask_output_state_behind();
     int take_position();
     int take_position(bool& answered);
+    // The power the brick reports for the motor on port p; none without a
+    // whole reply. On a line that may lose telegrams only this proves that a
+    // stop took effect: a reply to a later telegram does not.
+    std::optional<int> reported_power(int p);
 
 private:
     telegram output_state_telegram(int p, int power, int mode, int regulation, int ratio, int state, int limit) const;

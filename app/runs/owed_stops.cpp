@@ -92,7 +92,8 @@ void owed_stops::line_ended(bool lost)
         if (!(unconfirmed_ & bit))
             continue;
         unconfirmed_ &= ~bit;
-        if ((lost || (doubtful_ & bit)) && answered <= stop_telegram_[static_cast<std::size_t>(port)])
+        // A stop in doubt is owed unless the brick told its power since.
+        if ((doubtful_ & bit) || (lost && answered <= stop_telegram_[static_cast<std::size_t>(port)]))
             owe(port);
         doubtful_ &= ~bit;
         sent_again_ &= ~bit;
@@ -115,15 +116,29 @@ void owed_stops::review()
         if (!(unconfirmed_ & bit))
             continue;
         const std::uint64_t stop_number = stop_telegram_[static_cast<std::size_t>(port)];
-        if (answered > stop_number) {
-            unconfirmed_ &= ~bit;
-            doubtful_ &= ~bit;
-            sent_again_ &= ~bit;
-        } else if (unanswered > stop_number) {
+        if (unanswered > stop_number)
             doubtful_ |= bit;
-        }
+        else if (answered > stop_number && !(doubtful_ & bit))
+            confirmed(port);
     }
     keep();
+}
+
+void owed_stops::confirm_by_state()
+{
+    std::lock_guard guard(motor_.link->lock());
+    for (int port = 0; port < output_ports; ++port)
+        if ((doubtful_ & unconfirmed_ & ~owed_ & bit_of(port)) && motor_.reported_power(port) == 0)
+            confirmed(port);
+    keep();
+}
+
+void owed_stops::confirmed(int port)
+{
+    const unsigned bit = bit_of(port);
+    unconfirmed_ &= ~bit;
+    doubtful_ &= ~bit;
+    sent_again_ &= ~bit;
 }
 
 bool owed_stops::send_again()

@@ -44,10 +44,14 @@ public:
 
     // Looks at what the link learnt since the stops went out: a whole reply
     // to a later telegram confirms a stop; a stop written while the brick did
-    // not answer, or followed by a reply that never began, stays in doubt
-    // until one does. A lossy line drops telegrams and replies alike, so a
-    // stop it swallowed is found only so.
+    // not answer, or followed by a reply that never began, is in doubt. A
+    // lossy line drops telegrams and replies alike, so a stop it swallowed is
+    // found only so, and a reply to a later telegram no longer proves that
+    // one in doubt arrived: only confirm_by_state does.
     void review();
+    // Asks the brick for the power of each motor whose stop is in doubt; a
+    // whole reply of power 0 confirms that stop.
+    void confirm_by_state();
     // One bit per output port whose stop may not have reached the brick:
     // owed, or written and in doubt.
     unsigned in_doubt() const { return owed_ | doubtful_; }
@@ -63,6 +67,8 @@ public:
 private:
     // A stop to port went out just now.
     void sent(int port);
+    // The brick has the stop to port: nothing is owed or in doubt there.
+    void confirmed(int port);
     // The ports in doubt, kept on disk for the line in use.
     void keep();
 

@@ -15,8 +15,7 @@ void stop_retry_thread::execute()
             std::lock_guard guard(remote.the_link.lock());
             if (!stops.send_again())
                 return;
-            remote.the_brick.battery_millivolts();
-            stops.review();
+            stops.confirm_by_state();
             if (stops.in_doubt() == 0)
                 return;
         }

@@ -2,7 +2,7 @@
 // Sends the stops in doubt again until the brick confirms them: on a lossy
 // line (a noisy wire, a radio fade that drops rather than buffers) a stop may
 // be lost while the line stays up. Each pass writes the stops again and asks
-// for the battery, whose whole reply, coming behind them, confirms them.
+// the brick for each motor's power: a whole reply of 0 confirms that stop.
 #pragma once
 
 #include "drive_threads.h"

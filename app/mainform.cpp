@@ -12,6 +12,7 @@
 #include "reading_log.h"
 #include "readout_freshness.h"
 #include "readout_marks.h"
+#include "status_hint.h"
 #include "ui_mainform.h"
 #include "window_style.h"
 
@@ -75,6 +76,7 @@ TForm1::TForm1(QWidget* parent, connection_memory memory)
     use_window_style();
     ui_->setupUi(this);
     take_controls();
+    status_hint_ = std::make_unique<status_hint>(std::vector<QWidget*>{output, GroupBox4});
     show_pictures();
     readings_->subscribe(freshness_);
     drive_runs_ = std::make_unique<drive_runs>(this, show_length, [this] { sonar_run_ended(); }, readings_, &shown_);
@@ -104,7 +106,7 @@ TForm1::TForm1(QWidget* parent, connection_memory memory)
     lock_remote_controls(true);
     // After the window's palette, which the marks keep for a fresh value.
     new readout_marks(freshness_, {distance_front, distance_back, show_length, update_sonar, update_length,
-                                   {GroupBox4, output}},
+                                   status_hint_.get()},
                       this);
     add_reading_actions();
 }
@@ -232,7 +234,7 @@ void TForm1::open_connection()
     click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
     const int opened = exchanges.run([&port_name] { return state().the_link.open(port_name.c_str()); });
-    show_open_failure(output, state().the_link.last_open_failure(), state().serial_device_directory);
+    show_open_failure(*status_hint_, state().the_link.last_open_failure(), state().serial_device_directory);
     if (!opened) {
         output->setText(QStringLiteral("COM-PORT NOT OK"));
         return;

@@ -30,6 +30,7 @@ class QAction;
 class bitmap_button;
 class chart_window;
 class memo;
+class status_hint;
 class reading_log;
 class reading_recorder;
 class readout_freshness;
@@ -218,6 +219,8 @@ private:
     static constexpr std::chrono::milliseconds click_wait_budget{2000};
 
     std::unique_ptr<Ui::TForm1> ui_;
+    // The status box's hint: why a port did not open, stops in doubt, the last answer.
+    std::unique_ptr<status_hint> status_hint_;
     connection_memory memory_;
     // Every reading the window and its runs take, and who watches them.
     const std::shared_ptr<reading_log> readings_;

@@ -6,6 +6,7 @@
 
 #include "drive_threads.h"
 #include "memo.h"
+#include "status_hint.h"
 
 #include <QMessageBox>
 
@@ -44,8 +45,8 @@ void TForm1::review_stops()
     stops.review();
     const unsigned doubt = stops.in_doubt();
     const QString text = doubt ? doubt_text(doubt, connected()) : QString();
-    if (text != output->toolTip()) {
-        output->setToolTip(text);
+    if (text != status_hint_->text(status_hint::part::stops)) {
+        status_hint_->set(status_hint::part::stops, text);
         if (doubt)
             std::fprintf(stderr, "verimo: %s\n", qPrintable(text));
         else

@@ -4,6 +4,7 @@
 
 #include "memo.h"
 #include "remote_state.h"
+#include "status_hint.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -52,9 +53,7 @@ void readout_marks::look()
     const auto answered = freshness_->brick_last_answered();
     const QString last_answer = answered ? QStringLiteral("The brick last answered at %1").arg(clock_text(*answered))
                                          : QStringLiteral("The brick has not answered yet");
-    for (QWidget* status : controls_.status)
-        if (status->toolTip() != last_answer)
-            status->setToolTip(last_answer);
+    controls_.status->set(status_hint::part::last_answer, last_answer);
 }
 
 void readout_marks::mark(readout_state& r, std::optional<readout_freshness::wall_time> old_since)

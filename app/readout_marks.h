@@ -17,8 +17,8 @@
 #include <optional>
 
 class QCheckBox;
-class QWidget;
 class memo;
+class status_hint;
 
 class readout_marks : public QObject {
     Q_OBJECT
@@ -30,8 +30,8 @@ public:
         memo* length;
         QCheckBox* update_sonar;
         QCheckBox* update_length;
-        // What shows the connection's state: its tooltip tells the last answer.
-        std::array<QWidget*, 2> status;
+        // The status box's hint, whose last-answer part the marks keep.
+        status_hint* status;
     };
     // How often the marks are looked at; an old value shows within this of the bound.
     static constexpr int look_period_ms = 100;

@@ -5,9 +5,9 @@
 
 #include "serial_port.h"
 
-class QWidget;
+class status_hint;
 
-// Shows the reason of a failed open on status; a successful open clears it,
+// Shows the reason of a failed open in the status hint; a successful open clears it,
 // so the hint never tells of an older attempt. Where the COM name leads
 // nowhere, the serial devices present under device_dir are named too.
-void show_open_failure(QWidget* status, const serial_port::open_failure& failure, const std::string& device_dir);
+void show_open_failure(status_hint& status, const serial_port::open_failure& failure, const std::string& device_dir);

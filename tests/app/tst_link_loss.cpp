@@ -523,7 +523,7 @@ void tst_link_loss::stop_lost_on_a_lossy_line_is_sent_again()
 
     brick.set_deaf(false);
     QTRY_COMPARE_WITH_TIMEOUT(brick.motor_power(0), 0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(form.output->toolTip().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.output->toolTip().contains(QLatin1String("not answering")), 5000);
     QCOMPARE(form.output->text(), connection_ok);
     // Confirmed, the stop is sent no more.
     fixture.clear_telegrams();

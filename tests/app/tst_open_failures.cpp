@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include "memo.h"
+#include "readout_marks.h"
 #include "remote_state.h"
 
 #include <QDir>
@@ -164,6 +165,9 @@ void tst_open_failures::the_reason_is_the_status_hint()
 
     QCOMPARE(form.output->text(), QStringLiteral("COM-PORT NOT OK"));
     QCOMPARE(form.output->toolTip(), expected);
+    // The stale marks' look at the last answer leaves the reason standing.
+    QTest::qWait(3 * readout_marks::look_period_ms);
+    QCOMPARE(form.output->toolTip(), expected);
     QCOMPARE(errors.program_lines(), QStringList{QStringLiteral("verimo: ") + expected});
     QCOMPARE(form.button_con->text(), QStringLiteral("Connect"));
     QVERIFY(!state().the_link.is_open());
@@ -198,7 +202,8 @@ void tst_open_failures::a_later_successful_connect_clears_the_hint()
     fixture.click_connect();
 
     QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
-    QCOMPARE(form.output->toolTip(), QString());
+    // The reason has gone; what is left tells of the brick's answers.
+    QVERIFY(form.output->toolTip().startsWith(QLatin1String("The brick ")));
     QCOMPARE(errors.program_lines(), QStringList());
 }
 

@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,20 @@ void show_recording_error(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Record readings"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+// Right of the window, else left of it where the screen has no room there,
+// and never off the screen.
+QPoint place_beside(const QRect& window, const QSize& size, const QRect& screen)
+{
+    QPoint at(window.right() + 8, window.top());
+    if (screen.isEmpty())
+        return at;
+    if (at.x() + size.width() > screen.right())
+        at.setX(window.left() - 8 - size.width());
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height())));
+    return at;
 }
 
 } // namespace
@@ -88,8 +105,8 @@ void TForm1::show_chart()
         chart_ = new chart_window(readings_, this);
         chart_->setAttribute(Qt::WA_DeleteOnClose);
         chart_->setAttribute(Qt::WA_ShowWithoutActivating);
-        const QRect frame = frameGeometry();
-        chart_->move(frame.right() + 8, frame.top());
+        chart_->move(place_beside(frameGeometry(), chart_->frameGeometry().size(),
+                                  screen() ? screen()->availableGeometry() : QRect()));
     }
     chart_->show();
     chart_->raise();

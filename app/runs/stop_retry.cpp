@@ -13,10 +13,9 @@ void stop_retry_thread::execute()
         {
             remote_state& remote = state();
             std::lock_guard guard(remote.the_link.lock());
-            if (!stops.send_again())
-                return;
+            // Asked first: a stop that did arrive is not sent again.
             stops.confirm_by_state();
-            if (stops.in_doubt() == 0)
+            if (!stops.send_again())
                 return;
         }
         wait_a_while(pause);

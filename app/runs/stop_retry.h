@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sends the stops in doubt again until the brick confirms them: on a lossy
 // line (a noisy wire, a radio fade that drops rather than buffers) a stop may
-// be lost while the line stays up. Each pass writes the stops again and asks
-// the brick for each motor's power: a whole reply of 0 confirms that stop.
+// be lost while the line stays up. Each pass asks the brick for each motor's
+// power, where a whole reply of 0 confirms that stop, and writes the others
+// again.
 #pragma once
 
 #include "drive_threads.h"

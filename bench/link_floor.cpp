@@ -94,6 +94,16 @@ private:
     std::deque<coming> replies_;
 };
 
+// The poll came back busy: sent again until the sensor is ready, as the program does.
+void poll_until_ready(ideal_pc& pc, const telegram& poll, link_floor& floor)
+{
+    do {
+        ++floor.busy_polls;
+        pc.write(poll);
+        ++floor.status_polls;
+    } while (answered_busy(pc.take()) && floor.status_polls < most_polls);
+}
+
 } // namespace
 
 link_floor floor_of(const floor_plan& plan, const std::vector<sim_brick::bytes>& set_up, sim_options options)
@@ -128,11 +138,8 @@ link_floor floor_of(const floor_plan& plan, const std::vector<sim_brick::bytes>&
         }
         if (!wants_reply(t) || i >= held_from || !pc.replies_coming())
             continue;
-        while (answered_busy(pc.take()) && poll && floor.status_polls < most_polls) {
-            ++floor.busy_polls;
-            pc.write(t);
-            ++floor.status_polls;
-        }
+        if (answered_busy(pc.take()) && poll)
+            poll_until_ready(pc, t, floor);
     }
     while (pc.replies_coming())
         pc.take();

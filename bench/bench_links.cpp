@@ -3,10 +3,12 @@
 // usb), at the device level on a pseudo-terminal: a connect's exchanges after
 // a quiet line, one reading, and a run's cycle with the length live, with its
 // output-state query riding behind the reading and without, each beside its
-// floor (the wire time plus one turnaround per reply the program waits for).
+// floor: the same telegrams from a PC that adds no time, over the preset's
+// line, turnaround, adapter timer and measuring time (link_floor.h).
 // Usage: bench_links [--latency-timer MS] [--rows=PATH]
 #include "bench_row.h"
 #include "sample_stats.h"
+#include "link_floor.h"
 #include "wire_floor.h"
 
 #include "brick.h"
@@ -36,8 +38,6 @@ constexpr int cycles = 30;
 constexpr double cycle_goal = 1.1; // of the floor
 constexpr double connect_goal_ms = 2000;
 constexpr auto quiet = std::chrono::milliseconds(1300);
-// Replies a reading waits for: two status queries and the low-speed read.
-constexpr int reading_replies = 3;
 
 double time_ms(const std::function<void()>& f)
 {
@@ -98,16 +98,24 @@ struct stand {
     bool opened = false;
 };
 
-// Bytes an operation puts on the line both ways.
-std::size_t bytes_of(const std::function<void(stand&)>& operation)
+// The telegrams an operation sends, on a line whose sensor measures at once,
+// and those that set the sensor up before it (the floor's brick needs them too).
+struct series {
+    std::vector<sim_brick::bytes> set_up;
+    std::vector<sim_brick::bytes> telegrams;
+};
+
+series series_of(const std::function<void(stand&)>& operation)
 {
     stand s(sim_options{});
     s.front.set_input_mode(0x0B);
     s.front.ls_status();
+    series out{s.sim.brick().transcript(), {}};
     s.sim.brick().clear_transcript();
     operation(s);
     s.link.close();
-    return wire_bytes(s.sim.brick().transcript());
+    out.telegrams = s.sim.brick().transcript();
+    return out;
 }
 
 bench_row row(const std::string& figure, const std::vector<double>& s, std::optional<double> floor,
@@ -125,19 +133,53 @@ bench_row row(const std::string& figure, const std::vector<double>& s, std::opti
     return r;
 }
 
-// The wire time of a reading and of a cycle: the same telegrams over every link.
-struct wire_times {
-    double reading;
-    double cycle;
+// What the floors of a reading and of a cycle are played from: the same telegrams over every link.
+struct floor_series {
+    series reading = series_of([](stand& t) { t.front.read_distance(); });
+    series riding = series_of([](stand& t) { t.cycle_riding(); });
+    series in_turn = series_of([](stand& t) { t.cycle_in_turn(); });
 };
 
-wire_times measure_wire_times()
+// What the link adds beside the bytes, as the floor counts it.
+std::string link_terms(const sim_options& o)
 {
-    return {wire_ms(bytes_of([](stand& t) { t.front.read_distance(); })),
-            wire_ms(bytes_of([](stand& t) { t.cycle_in_turn(); }))};
+    std::string t;
+    if (o.link.turnaround_ms > 0)
+        t += ", " + std::to_string(o.link.turnaround_ms) + " ms turnaround a reply (its mean)";
+    if (o.link.latency_timer_ms > 0)
+        t += ", replies passed on at the adapter's " + std::to_string(o.link.latency_timer_ms) + " ms ticks";
+    t += o.measure_ms > 0 ? ", " + std::to_string(o.measure_ms) + " ms to measure" : ", the sensor instant";
+    return t;
 }
 
-std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms, const wire_times& wire)
+std::string ms_text(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", ms);
+    return text;
+}
+
+// The floor of a series over this link, and what it counts.
+struct floor_and_basis {
+    double ms;
+    std::string basis;
+};
+
+floor_and_basis floor_over(const series& s, std::size_t riding, const sim_options& o)
+{
+    const link_floor f = floor_of({s.telegrams, riding, false}, s.set_up, o);
+    std::string basis = "the same telegrams from a PC that adds no time: " + std::to_string(wire_bytes(s.telegrams))
+        + " bytes at " + std::to_string(o.line_rate_baud) + " baud" + link_terms(o) + "; "
+        + std::to_string(f.status_polls) + " status polls, ";
+    if (f.busy_polls == 0)
+        return {f.ms, basis + "none answered busy"};
+    const link_floor held_back = floor_of({s.telegrams, riding, true}, s.set_up, o);
+    basis += std::to_string(f.busy_polls) + " answered busy while the sensor measures; with the first poll held back"
+        + " until the measurement is done: " + ms_text(held_back.ms);
+    return {f.ms, basis};
+}
+
+std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms, const floor_series& floors)
 {
     sim_options options;
     options.keep_transcript = false;
@@ -151,7 +193,6 @@ std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms,
     stand s(options);
     if (!s.opened)
         return {};
-    const double turnaround = options.link.turnaround_ms;
 
     const std::vector<double> connect =
         samples(connects, [&] { s.connect_exchanges(); }, [] { std::this_thread::sleep_for(quiet); });
@@ -160,16 +201,18 @@ std::vector<bench_row> rows_for(const link_preset& preset, int latency_timer_ms,
     const std::vector<double> riding = samples(cycles, [&] { s.cycle_riding(); });
     const std::vector<double> in_turn = samples(cycles, [&] { s.cycle_in_turn(); });
 
-    const double riding_floor = wire.cycle + reading_replies * turnaround;
-    const double in_turn_floor = wire.cycle + (reading_replies + 1) * turnaround;
-    const std::string t = " + " + std::to_string(int(turnaround)) + " ms turnaround per reply waited for";
+    const floor_and_basis reading_floor = floor_over(floors.reading, 0, options);
+    const floor_and_basis riding_floor = floor_over(floors.riding, 1, options);
+    const floor_and_basis in_turn_floor = floor_over(floors.in_turn, 0, options);
     return {
         // No floor: held to the two seconds a connect after a quiet line may take.
         row(name + ": connect's exchanges after 1.3 s quiet", connect, std::nullopt,
             "none: the goal is absolute", connect_goal_ms),
-        row(name + ": one reading", reading, wire.reading + reading_replies * turnaround, "wire" + t, cycle_goal),
-        row(name + ": run cycle, length query riding behind the read", riding, riding_floor, "wire" + t, cycle_goal),
-        row(name + ": run cycle, length query after the read", in_turn, in_turn_floor, "wire" + t, cycle_goal),
+        row(name + ": one reading", reading, reading_floor.ms, reading_floor.basis, cycle_goal),
+        row(name + ": run cycle, length query riding behind the read", riding, riding_floor.ms, riding_floor.basis,
+            cycle_goal),
+        row(name + ": run cycle, length query after the read", in_turn, in_turn_floor.ms, in_turn_floor.basis,
+            cycle_goal),
     };
 }
 
@@ -181,12 +224,12 @@ int main(int argc, char** argv)
     int latency_timer_ms = -1;
     if (argc == 3 && std::strcmp(argv[1], "--latency-timer") == 0)
         latency_timer_ms = std::atoi(argv[2]);
-    const wire_times wire = measure_wire_times();
+    const floor_series floors;
     std::vector<bench_row> all;
     for (const link_preset& preset : link_presets()) {
         if (latency_timer_ms >= 0 && preset.link.latency_timer_ms == 0)
             continue;
-        const std::vector<bench_row> rows = rows_for(preset, latency_timer_ms, wire);
+        const std::vector<bench_row> rows = rows_for(preset, latency_timer_ms, floors);
         if (rows.empty()) {
             std::fprintf(stderr, "bench_links: the simulated brick could not be reached\n");
             return 1;

@@ -18,7 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,18 +31,20 @@ void show_recording_error(QWidget* parent, const QString& text)
     box.exec();
 }
 
-// Right of the window, else left of it where the screen has no room there,
-// and never off the screen.
-QPoint place_beside(const QRect& window, const QSize& size, const QRect& screen)
+// Right of the window, else left of it or below, where the screen has room
+// for the whole chart; with no room beside the window, the window system
+// places it, rather than over the controls or off the screen.
+std::optional<QPoint> place_beside(const QRect& window, const QSize& size, const QRect& screen)
 {
-    QPoint at(window.right() + 8, window.top());
+    constexpr int gap = 8;
+    const QPoint right(window.right() + gap, window.top());
     if (screen.isEmpty())
-        return at;
-    if (at.x() + size.width() > screen.right())
-        at.setX(window.left() - 8 - size.width());
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height())));
-    return at;
+        return right;
+    for (const QPoint at : {right, QPoint(window.left() - gap - size.width(), window.top()),
+                            QPoint(window.left(), window.bottom() + gap)})
+        if (screen.contains(QRect(at, size)))
+            return at;
+    return std::nullopt;
 }
 
 } // namespace
@@ -105,8 +107,9 @@ void TForm1::show_chart()
         chart_ = new chart_window(readings_, this);
         chart_->setAttribute(Qt::WA_DeleteOnClose);
         chart_->setAttribute(Qt::WA_ShowWithoutActivating);
-        chart_->move(place_beside(frameGeometry(), chart_->frameGeometry().size(),
-                                  screen() ? screen()->availableGeometry() : QRect()));
+        if (const std::optional<QPoint> at = place_beside(frameGeometry(), chart_->frameGeometry().size(),
+                                                          screen() ? screen()->availableGeometry() : QRect()))
+            chart_->move(*at);
     }
     chart_->show();
     chart_->raise();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,6 +121,13 @@ void uninstall_end_requests()
     signal(SIGTSTP, SIG_DFL);
     delete notifier;
     notifier = nullptr;
+    // No handler runs any more: an install after this one starts afresh (a
+    // test process installs them for each window it plays).
+    for (int& end : signal_pipe)
+        if (end >= 0)
+            ::close(std::exchange(end, -1));
+    for (std::atomic<bool>& way : on_its_way)
+        way = false;
 }
 
 } // namespace end_paths

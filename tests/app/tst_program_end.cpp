@@ -5,6 +5,7 @@
 // a slow brick, or by a signal, Ctrl+Z, its display cut off or a crash while
 // a run drives. Once the process has gone (or stopped), what it wrote is all
 // the brick gets: the motor must stand.
+#include "display_frozen.h"
 #include "drive_run_support.h"
 #include "over_link_preset.h"
 
@@ -76,6 +77,9 @@ private:
 
 // The X server cuts the program's connection off, as for a display that went away.
 constexpr int display_lost = -1;
+// SIGTERM while the display answers nothing, so the end hangs on it, then
+// SIGTERM again, as an impatient operator or a service manager sends it.
+constexpr int sigterm_twice = -2;
 
 // Where a control of the window is, from the window's own form.
 QPoint centre_in(const QPoint& origin, const QWidget* form, const QWidget* control)
@@ -292,11 +296,14 @@ void tst_program_end::every_other_end_leaves_the_motor_standing_data()
             << slow_to_wake() << way.way << !sonar;
         sonar = !sonar;
     }
+    QTest::addRow("SIGTERM twice, the display frozen, link waking in 1.3 s, held")
+        << slow_to_wake() << sigterm_twice << false;
 }
 
 // The end comes while the run drives; a held run is still held then. Ctrl+Z
 // suspends the program: the motor stands while it is stopped, the drive button
-// is released meanwhile, and after SIGCONT nothing starts the motor again.
+// is released meanwhile, and after SIGCONT nothing starts the motor again. An
+// end that hangs on a frozen display is ended at once by a second signal.
 void tst_program_end::every_other_end_leaves_the_motor_standing()
 {
     QFETCH(sim_options, options);
@@ -312,12 +319,22 @@ void tst_program_end::every_other_end_leaves_the_motor_standing()
     if (QTest::currentTestFailed())
         return;
     const pid_t pid = s.p->pid();
-    if (way == display_lost)
-        x_windows::cut_off(s.window);
-    else
-        ::kill(pid, way);
+    std::optional<display_frozen> frozen;
+    if (way == sigterm_twice) {
+        frozen.emplace();
+        QVERIFY2(frozen->ok(), "the test's own display connection");
+    }
     QElapsedTimer since_the_end;
     since_the_end.start();
+    if (way == display_lost) {
+        x_windows::cut_off(s.window);
+    } else if (way == sigterm_twice) {
+        ::kill(pid, SIGTERM);
+        QTest::qWait(300); // the end is under way, and hangs on the display
+        ::kill(pid, SIGTERM);
+    } else {
+        ::kill(pid, way);
+    }
 
     if (way == SIGTSTP) {
         QVERIFY2(s.p->stopped_within(15000), "the program suspended itself");
@@ -332,8 +349,11 @@ void tst_program_end::every_other_end_leaves_the_motor_standing()
                  "nothing started the motor after SIGCONT");
         ::kill(pid, SIGTERM);
     }
-    const int ended_by = way == SIGTSTP ? SIGTERM : way;
-    const std::optional<int> status = s.p->end_within(15000);
+    const int ended_by = way == SIGTSTP || way == sigterm_twice ? SIGTERM : way;
+    // A second signal ends at once: without it the end would wait on the
+    // display for as long as it stays frozen.
+    const std::optional<int> status = s.p->end_within(way == sigterm_twice ? 3000 : 15000);
+    frozen.reset();
     QVERIFY2(status, "the program ended");
     const qint64 ended_after_ms = since_the_end.elapsed();
     qInfo("the program ended %lld ms after the end was asked", static_cast<long long>(ended_after_ms));

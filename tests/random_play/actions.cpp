@@ -22,8 +22,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,19 @@ const std::array focus_targets{"fwd", "rev", "fwd", "rev", "speed", "limit", "mo
                                "connect"};
 // What a double click lands on: Connect most, as its click runs longest.
 const std::array double_click_targets{"connect", "connect", "fwd", "rev", "stop", "front"};
+
+// The signals that ask the program to end, as a step names them.
+const std::array end_signal_names{"term", "int", "hup", "quit"};
+
+// 0 for a name that is none of them.
+int end_signal_named(const std::string& name)
+{
+    const std::array numbers{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    for (std::size_t i = 0; i < end_signal_names.size(); ++i)
+        if (name == end_signal_names[i])
+            return numbers[i];
+    return 0;
+}
 
 // Whose popup opens: a port list's drop-down or the limit box's context menu.
 const std::array popup_owners{"motor", "front-port", "back-port", "com", "limit"};
@@ -140,10 +157,15 @@ bool wait_until(Condition condition, std::chrono::steady_clock::duration bound,
 play_step random_action(std::mt19937& rng)
 {
     const std::string drive = std::string(number(rng, 0, 3) == 0 ? "rev/" : "fwd/") + pick(rng, mouse_buttons);
-    // Now and then the program ends, by Exit or the window's close, at any
-    // moment: during a run's pass or a click too.
-    if (number(rng, 0, 59) == 0)
-        return {number(rng, 0, 1) ? "exit" : "close", {}};
+    // Now and then the program ends, by Exit, the window's close or a signal
+    // that asks it to end, at any moment: during a run's pass or a click too.
+    if (number(rng, 0, 59) == 0) {
+        switch (number(rng, 0, 2)) {
+        case 0: return {"exit", {}};
+        case 1: return {"close", {}};
+        default: return {"signal", pick(rng, end_signal_names)};
+        }
+    }
     // The drive buttons most, Connect and Disconnect seldom, so that runs get going.
     switch (number(rng, 0, 44)) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return {"press", drive};
@@ -401,12 +423,20 @@ bool operator_hands::apply(const play_step& step)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(v)));
     } else if (n == "close") {
         x_->ask_to_close(window_);
+    } else if (n == "signal") {
+        // From outside, as a logout, kill or the terminal sends it: to the process, not a thread.
+        const int number = end_signal_named(v);
+        if (number == 0) {
+            std::fprintf(stderr, "random play: no signal named \"%s\" (term, int, hup, quit)\n", v.c_str());
+            return false;
+        }
+        ::kill(::getpid(), number);
     } else {
         return false;
     }
     land();
     // A close waits for the click under way; a dropped Exit closes nothing.
-    if (n == "exit" || n == "close")
+    if (n == "exit" || n == "close" || n == "signal")
         wait_until([this] { return window_closed(); }, closing_bound);
     return true;
 }

@@ -4,7 +4,8 @@
 // pressed and released with any mouse button (also outside the button, or
 // lost to another window), Stop, the Update buttons, Reset, the three check
 // boxes, the limit typed, the speed, the four port lists, Connect or
-// Disconnect, double clicks, Exit or the window's close; the drive keys
+// Disconnect, double clicks, Exit, the window's close or a signal that asks
+// the program to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT); the drive keys
 // pressed, held (the server repeats them) and released, also as one hold of a
 // moment, and the focus moved; a popup (a port list's drop-down, the limit
 // box's context menu) taking the keyboard while a drive key is let go of; and

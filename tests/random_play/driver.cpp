@@ -4,6 +4,7 @@
 
 #include "actions.h"
 #include "drive_threads.h"
+#include "end_paths.h"
 #include "faults.h"
 #include "play_application.h"
 #include "rules.h"
@@ -62,6 +63,18 @@ void check_nothing_left(const process_resources& before, play_result& result)
     }
 }
 
+// The requests to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT) handled as the
+// program handles them, for one window's life: a signal step closes the
+// window as Exit does. A crash or a lost display would end random play
+// itself: tst_program_end plays those on the real program.
+class end_requests_handled {
+public:
+    end_requests_handled() { end_paths::install_end_requests(); }
+    ~end_requests_handled() { end_paths::uninstall_end_requests(); }
+    end_requests_handled(const end_requests_handled&) = delete;
+    end_requests_handled& operator=(const end_requests_handled&) = delete;
+};
+
 // Plays a sequence from the operator's thread: the rules and the brick's
 // faults on the window's thread, the operator's input through the hands.
 struct step_player {
@@ -73,12 +86,14 @@ struct step_player {
     bool closed = false;
 
     // Until a rule is broken or the window has closed; the window's close
-    // ends every sequence, also one whose Exit a click dropped.
+    // ends every sequence, also one whose Exit a click dropped. A signal ends
+    // it in any case: the program owes no second close, and a second signal
+    // of the kind would end at once (random play with it).
     void play_all(const play_steps& steps)
     {
         for (const play_step& step : steps) {
             ++result.steps;
-            if (!play(step) || closed)
+            if (!play(step) || closed || step.name == "signal")
                 return;
         }
         // A message box open when the close comes blocks it, as on any
@@ -193,6 +208,7 @@ play_result play(const play_steps& steps)
         app->warm_up();
     const process_resources before = process_resources::now();
     {
+        const end_requests_handled ending;
         window_fixture fixture;
         message_box_answerer boxes;
         safety_rules rules(fixture);

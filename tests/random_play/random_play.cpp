@@ -37,8 +37,8 @@ struct totals {
     long checks = 0;
     long violations = 0;
     long motor_starts = 0;
-    // How often the link presets were switched to, double clicks, Exit and
-    // the close came, and the operator's input reached a click under way.
+    // How often the link presets were switched to, double clicks, Exit, the
+    // close and each signal came, and the operator's input reached a click under way.
     std::map<std::string, long> played;
 };
 
@@ -64,7 +64,7 @@ void play_and_report(const std::string& name, const play_steps& steps, bool shri
     const auto steps_played = std::min(static_cast<std::size_t>(result.steps), steps.size());
     for (std::size_t i = 0; i < steps_played; ++i) {
         const std::string& name = steps[i].name;
-        if (name == "link" || name == "double-click" || name == "exit" || name == "close")
+        if (name == "link" || name == "double-click" || name == "exit" || name == "close" || name == "signal")
             ++sum.played[step_text(steps[i])];
     }
     sum.played["input during a click"] += result.inputs_during_clicks;

@@ -485,7 +485,7 @@ void safety_rules::before(const play_step& step)
     // What else may end a sonar-limited run: the operator's input is judged as
     // the window takes it (landed), so a step that may stop counts here.
     if (is_fault(step) || n == "stop" || n == "connect" || n == "double-click" || n == "exit" || n == "close"
-        || (n == "key-press" && step.value == "escape") || n == "popup")
+        || n == "signal" || (n == "key-press" && step.value == "escape") || n == "popup")
         sonar_end_excused_ = true;
     note_spoiling_fault(step, spoiling_faults_on_);
     if (n == "hangup") {

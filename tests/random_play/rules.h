@@ -18,7 +18,8 @@
 //     limit in the unit of that reading (a unit and limit the window held
 //     between steps), unless Stop, a fault, a connect or disconnect, or the
 //     exit came while it ran.
-//  h. Once the program has ended (the window closed, then every run ended
+//  h. Once the program has ended (the window closed, by Exit, its close or a
+//     signal that asks the program to end, then every run ended
 //     within the grace main gives them), the motor stands: the brick's last
 //     motor telegram on each port is a stop, or it got no start, unless the
 //     line is down.

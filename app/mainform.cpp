@@ -210,7 +210,7 @@ void TForm1::button_conClick()
 }
 
 TForm1::click::click(TForm1& form)
-    : click_exchanges(state().the_link, click_wait_budget, drive_thread::stop_waiting()), form_(form),
+    : click_exchanges(state().the_worker, click_wait_budget), form_(form),
       input_guard_({form.stop, form.Button1})
 {
     if (form_.clicks_under_way_++ == 0)
@@ -315,7 +315,7 @@ void TForm1::go_disconnected(const QString& status)
 
 void TForm1::watch_link()
 {
-    if (connected() && !state().the_link.watch())
+    if (connected() && state().the_link.lost())
         connection_lost();
 }
 

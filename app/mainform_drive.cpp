@@ -94,11 +94,13 @@ void TForm1::start_drive_run(int new_direction)
     state().active_sensor = forward ? &state().front_sensor : &state().back_sensor;
     state().active_display = forward ? distance_front : distance_back;
     if (current_limit() != 0) {
-        running_sonar_thread = drive_runs_->start_sonar_run(user_decimal_separator());
+        running_sonar_thread = drive_runs_->start_sonar_run(new_direction, state().active_sensor,
+                                                            state().active_display, user_decimal_separator());
         ++sonar_runs_holding_;
         lock_for_sonar_run(true);
     } else {
-        running_free_run_thread = drive_runs_->start_free_run();
+        running_free_run_thread =
+            drive_runs_->start_free_run(new_direction, state().active_sensor, state().active_display);
     }
 }
 
@@ -124,13 +126,13 @@ void TForm1::revMouseUp(Qt::MouseButton)
     drive_runs_->terminate_free_runs();
 }
 
-// During another click's exchanges too: that click's waits give way to the stop.
+// During another click's exchanges too: a stop goes before any click, and the
+// click's waits give way to it.
 void TForm1::stopClick()
 {
     if (drive_runs_->terminate_sonar_runs())
         return;
-    const drive_thread::window_stop stop_on_its_way;
-    click(*this).run([this] { drive_runs_->stops().stop_current(); });
+    drive_runs_->stop_current();
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -139,13 +141,13 @@ void TForm1::FormClose()
     drive_runs_->terminate_all();
 }
 
-// A run asked to end may still be sending: holding the link over the stop and
-// the close lets none of its telegrams come between them, and later ones go nowhere.
+// A run asked to end has its stop served first; the worker serves the stops
+// and the close in one request, so none of a run's telegrams comes between
+// them, and later ones go nowhere.
 void TForm1::stop_runs_and_close_link(click& exchanges)
 {
     const bool driving = drive_runs_->terminate_all();
     exchanges.run([this, driving] {
-        std::lock_guard guard(state().the_link.lock());
         if (driving)
             drive_runs_->stop_driven_motors();
         state().the_link.close();

@@ -93,7 +93,6 @@ struct test_stand {
 
 const unsigned char* fixed_count_exchange(serial_link& link, const unsigned char* telegram, int size, int count)
 {
-    std::lock_guard guard(link.lock());
     link.discard_input();
     link.write(telegram, size);
     return link.read(count);
@@ -117,7 +116,6 @@ int read_distance_fixed_count(serial_link& link)
     poll_until_ready_fixed_count(link);
     link.write(ask_distance, sizeof ask_distance);
     poll_until_ready_fixed_count(link);
-    std::lock_guard guard(link.lock());
     return fixed_count_exchange(link, ls_read_telegram, 5, 24)[6];
 }
 
@@ -164,12 +162,10 @@ void add_benchmarks(test_stand& s)
         [&s] { benchmark::DoNotOptimize(s.instant.sensor.read_distance()); });
     add("position", position_iterations, [&s] { benchmark::DoNotOptimize(s.instant.motor.position()); });
     add("instant_exchange", position_iterations, [&s] {
-        std::lock_guard guard(s.peer_link.lock());
         s.peer_link.write(position_telegram, sizeof position_telegram);
         benchmark::DoNotOptimize(s.peer_link.read_reply(position_reply));
     });
     add("instant_exchange_fixed_count", position_iterations, [&s] {
-        std::lock_guard guard(s.peer_link.lock());
         s.peer_link.write(position_telegram, sizeof position_telegram);
         benchmark::DoNotOptimize(s.peer_link.read(position_reply));
     });

@@ -70,7 +70,8 @@ struct stand {
     // The brick's exchanges of a connect: battery, both sensors' initialise, the beep.
     void connect_exchanges()
     {
-        serial_link::give_up_when_silent give_up(link);
+        exchange_policy policy = exchange_policy::silent_ends_it();
+        const serial_link::following give_up(link, policy);
         the_brick.battery_millivolts();
         back.initialise();
         front.initialise();

@@ -27,7 +27,6 @@ telegram output_state_query(int port)
 // A run on another thread may be building a telegram from the port just now.
 int drive_motor::set_port(int p)
 {
-    std::lock_guard guard(link->lock());
     port = p;
     keep_last_resort_stop(p);
     return 1;
@@ -56,7 +55,6 @@ void drive_motor::keep_last_resort_stop(int p) const
 
 int drive_motor::set_output_state(int power, int mode, int regulation, int ratio, int state, int limit)
 {
-    std::lock_guard guard(link->lock());
     return set_output_state_on(port, power, mode, regulation, ratio, state, limit);
 }
 
@@ -69,7 +67,6 @@ int drive_motor::set_output_state_on(int p, int power, int mode, int regulation,
 
 int drive_motor::run(int power)
 {
-    std::lock_guard guard(link->lock());
     return run_on(port, power);
 }
 
@@ -87,19 +84,16 @@ int drive_motor::stop()
 
 int drive_motor::stop_on(int p)
 {
-    std::lock_guard guard(link->lock());
     return run_on(p, 0);
 }
 
 int drive_motor::reset_position(int relative)
 {
-    std::lock_guard guard(link->lock());
     return send(link, telegram(telegram_kind::no_reply, command_code::reset_motor_position).put8(port).put8(relative));
 }
 
 int drive_motor::get_output_state()
 {
-    std::lock_guard guard(link->lock());
     ask_output_state();
     return take_output_state();
 }
@@ -111,7 +105,6 @@ void drive_motor::ask_output_state()
 
 void drive_motor::ask_output_state_behind()
 {
-    std::lock_guard guard(link->lock());
     send_request_behind(link, output_state_query(port));
 }
 
@@ -123,7 +116,6 @@ int drive_motor::take_position()
 
 int drive_motor::take_position(bool& answered)
 {
-    std::lock_guard guard(link->lock());
     answered = take_output_state(true) == 1;
     return block_tacho_count;
 }
@@ -160,14 +152,12 @@ int drive_motor::position()
 int drive_motor::position(bool& answered)
 {
     // Held over the field too, so another thread's query cannot change it between.
-    std::lock_guard guard(link->lock());
     answered = get_output_state() == 1;
     return block_tacho_count;
 }
 
 int drive_motor::position_then_stop()
 {
-    std::lock_guard guard(link->lock());
     ask_output_state();
     stop();
     take_output_state();

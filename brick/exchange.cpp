@@ -21,14 +21,12 @@ reply request(serial_link* link, const telegram& t, int reply_count)
 
 reply request(serial_link* link, const unsigned char* bytes, int count, int reply_count)
 {
-    std::lock_guard guard(link->lock());
     send_after_stale_input(link, bytes, count);
     return link->read_reply(reply_count);
 }
 
 void send_request(serial_link* link, const telegram& t)
 {
-    std::lock_guard guard(link->lock());
     send_after_stale_input(link, t.data(), t.size());
 }
 

@@ -7,7 +7,6 @@
 #include "port_clock.h"
 
 #include <chrono>
-#include <mutex>
 
 namespace {
 
@@ -31,7 +30,6 @@ constexpr std::chrono::milliseconds busy_polling_bound = serial_link::reply_star
 int lowspeed_sensor::set_input_mode(int sensor_type)
 {
     constexpr int sensor_mode_raw = 0;
-    std::lock_guard guard(link->lock());
     return send(link, telegram(telegram_kind::no_reply, command_code::set_input_mode)
                           .put8(port)
                           .put8(sensor_type)
@@ -40,7 +38,6 @@ int lowspeed_sensor::set_input_mode(int sensor_type)
 
 int lowspeed_sensor::ls_status()
 {
-    std::lock_guard guard(link->lock());
     const reply r =
         request(link, telegram(telegram_kind::reply_wanted, command_code::ls_get_status).put8(port), status_reply_size);
     if (!r.holds(status_reply_size, command_code::ls_get_status))
@@ -57,7 +54,6 @@ bool lowspeed_sensor::is_busy()
 
 lowspeed_sensor::bus_state lowspeed_sensor::poll_status()
 {
-    std::lock_guard guard(link->lock());
     if (!ls_status())
         return bus_state::silent;
     return status == status_pending || status == status_channel_busy ? bus_state::busy : bus_state::ready;
@@ -67,7 +63,6 @@ int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_leng
 {
     if (n < 0 || n > largest_ls_write)
         return 0;
-    std::lock_guard guard(link->lock());
     telegram t(telegram_kind::no_reply, command_code::ls_write);
     t.put8(port).put8(n).put8(receive_length);
     for (int i = 0; i < n; ++i)
@@ -77,7 +72,6 @@ int lowspeed_sensor::ls_write(const unsigned char* data, int n, int receive_leng
 
 unsigned char* lowspeed_sensor::ls_read()
 {
-    std::lock_guard guard(link->lock());
     ask_ls_read();
     take_ls_read();
     return reply_buffer + 5;
@@ -98,14 +92,14 @@ reply lowspeed_sensor::take_ls_read()
 bool lowspeed_sensor::wait_until_ready()
 {
     const auto start = serial_port::now();
-    const auto waking_before = serial_link::waking_wait_on_this_thread();
+    const auto waking_before = link->waking_waited();
     for (;;) {
         const bus_state state = poll_status();
         if (state != bus_state::busy)
             return state == bus_state::ready;
-        const auto waking = serial_link::waking_wait_on_this_thread() - waking_before;
+        const auto waking = link->waking_waited() - waking_before;
         if (serial_port::now() - start - waking >= busy_polling_bound) {
-            link->heard_silence_on_this_thread();
+            link->heard_silence();
             return false;
         }
     }

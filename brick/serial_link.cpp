@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link: timeouts, line settings, the transmit area, the copy of
 // every reply into reply_buffer, and what is known of the line: hung up, or
-// silent for the thread that asked. The port itself is reached through serial_port.
+// silent for the request being served. The port itself is reached through serial_port.
 #include "serial_link.h"
 
 #include "last_resort_stop.h"
@@ -17,14 +17,6 @@ using serial_port::io_status;
 constexpr int transmit_area_size = sizeof(serial_link::transmit_area);
 // The bytes read and the zero written after them must fit reply_buffer.
 constexpr int largest_read = reply_buffer_size - 1;
-
-// The scopes that give up on a silent brick are per thread: only the thread
-// that heard the silence stops waiting.
-thread_local serial_link::give_up_when_silent* innermost_scope = nullptr;
-thread_local serial_link::keep_to_connection* innermost_keep = nullptr;
-thread_local serial_link::stop_waiting_when* innermost_stop_waiting = nullptr;
-// What this thread waited for replies on a waking line, in all.
-thread_local std::chrono::steady_clock::duration waking_waits{};
 
 void put_error_text()
 {
@@ -62,50 +54,10 @@ bool holds_start_of_reply_to(const reply& got, unsigned char code)
 
 } // namespace
 
-serial_link::give_up_when_silent::give_up_when_silent(serial_link& link) : link_(link), outer_(innermost_scope)
-{
-    innermost_scope = this;
-}
-
-serial_link::give_up_when_silent::give_up_when_silent(serial_link& link, std::chrono::milliseconds budget)
-    : give_up_when_silent(link)
-{
-    deadline_ = serial_port::now() + budget;
-}
-
-serial_link::give_up_when_silent::~give_up_when_silent()
-{
-    innermost_scope = outer_;
-}
-
-serial_link::keep_to_connection::keep_to_connection(serial_link& link, std::uint64_t connection)
-    : link_(link), connection_(connection), outer_(innermost_keep)
-{
-    innermost_keep = this;
-}
-
-serial_link::keep_to_connection::~keep_to_connection()
-{
-    innermost_keep = outer_;
-}
-
-serial_link::stop_waiting_when::stop_waiting_when(serial_link& link, const std::atomic<bool>& asked)
-    : link_(link), asked_(asked), outer_(innermost_stop_waiting)
-{
-    innermost_stop_waiting = this;
-}
-
-serial_link::stop_waiting_when::~stop_waiting_when()
-{
-    innermost_stop_waiting = outer_;
-}
-
 bool serial_link::usable_here() const
 {
-    std::lock_guard guard(mutex_);
-    for (auto* keep = innermost_keep; keep; keep = keep->outer_)
-        if (&keep->link_ == this && keep->connection_ != opens_)
-            return false;
+    if (policy_ && policy_->connection != exchange_policy::any_connection && policy_->connection != opens_)
+        return false;
     return usable();
 }
 
@@ -117,11 +69,11 @@ int serial_link::open(const char* port_name)
 int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_bits, int baud_rate,
                       std::uint8_t parity)
 {
-    std::lock_guard guard(mutex_);
     handle = serial_port::open_device(port_name ? port_name : "", &last_open_failure_);
     if (handle == serial_port::invalid_handle)
         return 0;
     lost_ = false;
+    open_ = true;
     ++opens_;
     last_resort_stop::use_port(handle);
     wake_.reset();
@@ -149,7 +101,6 @@ int serial_link::open(const char* port_name, int timeout_ms, std::uint8_t data_b
 
 int serial_link::write(const unsigned char* bytes, int count)
 {
-    std::lock_guard guard(mutex_);
     if (!usable_here() || count < 1 || count > transmit_area_size)
         return 0;
     std::memcpy(transmit_area, bytes, static_cast<std::size_t>(count));
@@ -170,7 +121,6 @@ int serial_link::write(const unsigned char* bytes, int count)
 // first byte is in, on a gap between two bytes.
 unsigned char* serial_link::read(int count)
 {
-    std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
     next_awaited();
     if (asked == 0) {
@@ -199,14 +149,13 @@ reply serial_link::read_reply_starting(int count, const reply_frame_start& start
 // A reply that failed or never came is the empty value: nothing received, not whole.
 reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
 {
-    std::lock_guard guard(mutex_);
     const std::uint32_t asked = begin_read(count);
     const awaited_reply answering = next_awaited();
     if (asked == 0) {
         take_reply(io_status::failed, 0);
         return {};
     }
-    if (silenced_on_this_thread() || asked_to_stop_waiting()) {
+    if (given_up_here() || asked_to_stop_waiting()) {
         note_reply_given_up();
         return {};
     }
@@ -217,7 +166,7 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     const auto status = read_frame(asked, start, &received);
     // A click's budget is for an awake line: the wait for a waking line is not its own.
     if (was_waking)
-        excuse_wait_on_this_thread(serial_port::now() - began);
+        excuse_wait(serial_port::now() - began);
     take_reply(status, received);
     reply got = status == io_status::ok ? reply::received(transmit_area, received) : reply{};
     // A telegram written behind this one wants its reply right after this one.
@@ -231,9 +180,9 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     } else
         note_reply_read(answering, got);
     // A reply cut short costs a gap timeout as a missing one costs the start
-    // bound: either way the brick cannot be counted on for the rest of the scope.
+    // bound: either way the brick cannot be counted on for the rest of the request.
     if (status == io_status::ok && !reply_whole_)
-        heard_silence_on_this_thread();
+        heard_silence();
     return got;
 }
 
@@ -255,7 +204,7 @@ io_status serial_link::read_frame(std::uint32_t count, const reply_frame_start* 
     const auto start = serial_port::now();
     // A click's budget cuts the wait for an awake line's reply, never a waking line's.
     const std::uint32_t start_bound =
-        wake_.waking() ? reply_start_bound_ms() : std::min(reply_start_bound_ms(), start_bound_on_this_thread());
+        wake_.waking() ? reply_start_bound_ms() : std::min(reply_start_bound_ms(), start_bound_here());
     // A waking line's late start does not eat into the time the reply's bytes get.
     const auto awake_bound = static_cast<std::uint32_t>(reply_start_timeout.count());
     const std::uint32_t bytes_total = total_ms(count);
@@ -292,7 +241,7 @@ io_status serial_link::find_frame_start(const reply_frame_start& start, std::uin
         if (left <= 0 || asked_to_stop_waiting())
             return io_status::ok;
         auto left_ms = static_cast<std::uint32_t>(left);
-        if (innermost_stop_waiting)
+        if (may_be_asked_to_give_way())
             left_ms = std::min(left_ms, static_cast<std::uint32_t>(wait_slice.count()));
         unsigned char byte = 0;
         std::uint32_t got = 0;
@@ -328,7 +277,6 @@ void serial_link::take_reply(io_status status, std::uint32_t received)
 
 int serial_link::close()
 {
-    std::lock_guard guard(mutex_);
     if (!is_open())
         return 0;
     // The last stop written must leave the device before the port goes.
@@ -336,26 +284,24 @@ int serial_link::close()
     serial_port::drain_output(handle, last_resort_stop::drain_bound_ms);
     serial_port::close_device(handle);
     handle = serial_port::invalid_handle;
+    open_ = false;
     return 1;
 }
 
 bool serial_link::is_open() const
 {
-    std::lock_guard guard(mutex_);
-    return handle != 0 && handle != serial_port::invalid_handle;
+    return open_;
 }
 
 bool serial_link::watch()
 {
-    std::unique_lock guard(mutex_, std::try_to_lock);
-    if (guard.owns_lock() && usable() && !serial_port::line_present(handle))
+    if (usable() && !serial_port::line_present(handle))
         lost_ = true;
     return !lost_;
 }
 
 void serial_link::discard_input()
 {
-    std::lock_guard guard(mutex_);
     if (!usable())
         return;
     drain_given_up_replies();
@@ -364,8 +310,8 @@ void serial_link::discard_input()
 
 // A reply given up on may still come, the brick answering every telegram in
 // order: it would begin before the reply to a telegram written now, and be
-// read as that one's. A thread that gave up on its own replies, or was asked
-// to stop waiting, leaves them to the next one that waits.
+// read as that one's. A request that gave up on its own replies, or was asked
+// to give way, leaves them to the next one that waits.
 void serial_link::drain_given_up_replies()
 {
     // A reply wanted by a telegram whose read never came is given up on too.
@@ -373,7 +319,7 @@ void serial_link::drain_given_up_replies()
         note_reply_given_up();
     const bool was_waking = wake_.waking();
     const auto began = serial_port::now();
-    while (given_up_ > 0 && !silenced_on_this_thread() && !asked_to_stop_waiting()) {
+    while (given_up_ > 0 && !given_up_here() && !asked_to_stop_waiting()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(given_up_until_ - serial_port::now());
         if (left.count() <= 0)
             break;
@@ -391,10 +337,10 @@ void serial_link::drain_given_up_replies()
                       size - received, &more);
         --given_up_;
     }
-    if (!silenced_on_this_thread() && !asked_to_stop_waiting())
+    if (!given_up_here() && !asked_to_stop_waiting())
         given_up_ = 0;
     if (was_waking)
-        excuse_wait_on_this_thread(serial_port::now() - began);
+        excuse_wait(serial_port::now() - began);
 }
 
 serial_link::awaited_reply serial_link::next_awaited()
@@ -422,24 +368,21 @@ void serial_link::note_reply_given_up()
     given_up_until_ = std::max(given_up_until_, serial_port::now() + std::chrono::milliseconds(reply_start_bound_ms()));
 }
 
-std::chrono::steady_clock::duration serial_link::waking_wait_on_this_thread()
-{
-    return waking_waits;
-}
-
 bool serial_link::asked_to_stop_waiting() const
 {
-    for (auto* scope = innermost_stop_waiting; scope; scope = scope->outer_)
-        if (&scope->link_ == this && scope->asked_)
-            return true;
-    return false;
+    return policy_ && policy_->asked_to_give_way();
+}
+
+bool serial_link::may_be_asked_to_give_way() const
+{
+    return policy_ && policy_->give_way;
 }
 
 io_status serial_link::read_first_bytes(const serial_port::read_limits& limits, unsigned char* data,
                                         std::uint32_t count, std::uint32_t* received)
 {
     const std::uint32_t slice = static_cast<std::uint32_t>(wait_slice.count());
-    if (!innermost_stop_waiting || limits.first_byte_ms <= slice || count == 0)
+    if (!may_be_asked_to_give_way() || limits.first_byte_ms <= slice || count == 0)
         return read_port(limits, data, count, received);
     *received = 0;
     const auto start = serial_port::now();
@@ -490,48 +433,32 @@ std::uint32_t serial_link::total_ms(std::uint32_t count) const
     return timeouts.read_total_multiplier * count + timeouts.read_total_constant;
 }
 
-template <class F>
-void serial_link::for_each_scope_here(F f) const
+bool serial_link::given_up_here() const
 {
-    for (auto* scope = innermost_scope; scope; scope = scope->outer_)
-        if (&scope->link_ == this)
-            f(*scope);
+    return policy_ && policy_->given_up(serial_port::now());
 }
 
-bool serial_link::silenced_on_this_thread() const
+// A policy without a bound bounds nothing and is excused nothing.
+std::uint32_t serial_link::start_bound_here() const
 {
-    const auto now = serial_port::now();
-    bool silenced = false;
-    for_each_scope_here([&](const give_up_when_silent& scope) {
-        silenced = silenced || scope.silent_ || now >= scope.deadline_;
-    });
-    return silenced;
-}
-
-// A scope without a budget has the distant future as its deadline: it bounds
-// nothing and is excused nothing.
-std::uint32_t serial_link::start_bound_on_this_thread() const
-{
-    const auto now = serial_port::now();
     auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(reply_start_timeout);
-    for_each_scope_here([&](const give_up_when_silent& scope) {
-        if (scope.deadline_ != std::chrono::steady_clock::time_point::max())
-            bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(scope.deadline_ - now));
-    });
+    if (policy_ && policy_->bounded())
+        bound = std::min(bound, std::chrono::ceil<std::chrono::milliseconds>(policy_->deadline - serial_port::now()));
     return static_cast<std::uint32_t>(std::max<std::int64_t>(bound.count(), 1));
 }
 
-void serial_link::excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited)
+void serial_link::excuse_wait(std::chrono::steady_clock::duration waited)
 {
-    waking_waits += waited;
-    for_each_scope_here([&](give_up_when_silent& scope) {
-        if (scope.deadline_ != std::chrono::steady_clock::time_point::max())
-            scope.deadline_ += waited;
-    });
+    waking_waited_ += waited;
+    if (!policy_)
+        return;
+    policy_->waking_waited += waited;
+    if (policy_->bounded())
+        policy_->deadline += waited;
 }
 
-// Every scope of this thread on this link holds the exchange that found the silence.
-void serial_link::heard_silence_on_this_thread()
+void serial_link::heard_silence()
 {
-    for_each_scope_here([](give_up_when_silent& scope) { scope.silent_ = true; });
+    if (policy_)
+        policy_->silent = true;
 }

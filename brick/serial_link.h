@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one serial link of the process: carries telegrams to the brick and
-// copies each reply into reply_buffer. It knows nothing of what the bytes mean
-// beyond the length at the start of every reply.
+// copies each reply into reply_buffer. Of what the bytes mean it reads only
+// the frame: the length at the start of every reply, and of a telegram
+// whether it wants a reply and its command code, so each reply is matched to
+// its telegram by the link's numbers. One thread uses it at a time: in the
+// program the link worker; only its connection and its counts (atomics) may
+// be read from anywhere.
 #pragma once
 
+#include "exchange_policy.h"
 #include "line_wake.h"
 #include "reply.h"
 #include "reply_buffer.h"
@@ -14,7 +19,6 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 class serial_link {
 public:
@@ -57,12 +61,11 @@ public:
     bool lost() const { return lost_; }
     // Open and not lost: telegrams can still go out and replies come in.
     bool usable() const;
-    // The idle watch: sends and reads nothing and never waits for an exchange
-    // (while one is under way it answers what is known). Records a hang-up.
-    // True while the link is not lost.
+    // The idle watch: sends and reads nothing. Records a hang-up. True while
+    // the link is not lost.
     bool watch();
     // Whether the last read was a read_reply that got the whole frame its
-    // length announced, as that reply's value said. Read it under the lock.
+    // length announced, as that reply's value said.
     bool reply_was_whole() const { return reply_whole_; }
     // How many telegrams the link has written since the process began: the
     // number of the last one written.
@@ -80,82 +83,37 @@ public:
     // reply. Replies given up on that may still come are waited for first, as
     // long as they may still begin, so none is read as a later telegram's.
     void discard_input();
-    // How long this thread has waited, in all, for replies on a waking line.
-    static std::chrono::steady_clock::duration waking_wait_on_this_thread();
-
-    // Re-entrant: a device operation holds it over write, read and decoding.
-    std::recursive_mutex& lock() { return mutex_; }
-
-    // While one lives on a thread: once a read_reply of that thread on this
-    // link finds no whole reply (none at all, or one cut short), its later
-    // read_reply calls in the scope end at once as missing. Writes still go
-    // out; other threads are not touched. A window handler that makes several
-    // exchanges then waits for one missing reply, not for each.
-    //
-    // With a budget, the scope also gives up once it has lasted that long: a
-    // reply still awaited then is waited for only until the budget runs out,
-    // and later ones not at all. A window click bounds its whole wait so,
-    // however slowly or busily the brick answers.
-    class give_up_when_silent {
-    public:
-        explicit give_up_when_silent(serial_link& link);
-        give_up_when_silent(serial_link& link, std::chrono::milliseconds budget);
-        ~give_up_when_silent();
-        give_up_when_silent(const give_up_when_silent&) = delete;
-        give_up_when_silent& operator=(const give_up_when_silent&) = delete;
-
-    private:
-        friend class serial_link;
-        serial_link& link_;
-        give_up_when_silent* outer_;
-        bool silent_ = false;
-        std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
-    };
     // Which connection the link is on: counts the successful opens.
     std::uint64_t connection() const { return opens_; }
-
-    // While one lives on a thread, that thread's writes and reads on this link
-    // fail at once, as on a closed link, once the link is no longer on the
-    // given connection: a drive run ends with the connection it was started
-    // on and sends nothing on a later one.
-    class keep_to_connection {
-    public:
-        keep_to_connection(serial_link& link, std::uint64_t connection);
-        ~keep_to_connection();
-        keep_to_connection(const keep_to_connection&) = delete;
-        keep_to_connection& operator=(const keep_to_connection&) = delete;
-
-    private:
-        friend class serial_link;
-        serial_link& link_;
-        std::uint64_t connection_;
-        keep_to_connection* outer_;
-    };
-    // Usable, and on the connection this thread is kept to, if any.
+    // Usable, and on the connection the policy followed belongs to, if any.
     bool usable_here() const;
 
-    // This thread's scopes on this link give up on the rest of their replies,
-    // as after a missing one: for a device that waited out its own bound.
-    void heard_silence_on_this_thread();
-
-    // While one lives on a thread: once asked is true, that thread's reads on
-    // this link end as missing, at once or within wait_slice of a wait under
-    // way. Writes still go out: a drive run asked to end writes its stop at
-    // once instead of after the rest of its pass.
-    class stop_waiting_when {
+    // The policy of the request being served: what it asked for bounds the
+    // reads from now on, and what they learn goes into it. None: every read
+    // waits as long as the line allows. Kept until the next follow.
+    void follow(exchange_policy* policy) { policy_ = policy; }
+    exchange_policy* followed() const { return policy_; }
+    // A policy followed for one scope, the one before it followed again after.
+    class following {
     public:
-        stop_waiting_when(serial_link& link, const std::atomic<bool>& asked);
-        ~stop_waiting_when();
-        stop_waiting_when(const stop_waiting_when&) = delete;
-        stop_waiting_when& operator=(const stop_waiting_when&) = delete;
+        following(serial_link& link, exchange_policy& policy) : link_(link), before_(link.followed())
+        {
+            link.follow(&policy);
+        }
+        ~following() { link_.follow(before_); }
+        following(const following&) = delete;
+        following& operator=(const following&) = delete;
 
     private:
-        friend class serial_link;
         serial_link& link_;
-        const std::atomic<bool>& asked_;
-        stop_waiting_when* outer_;
+        exchange_policy* const before_;
     };
-    // How often a wait looks whether its thread was asked to stop waiting.
+    // The policy followed gives up on the rest of its replies, as after a
+    // missing one: for a device that waited out its own bound.
+    void heard_silence();
+    // How long the link has waited, in all, for replies on a waking line.
+    std::chrono::steady_clock::duration waking_waited() const { return waking_waited_; }
+    // How often a wait looks whether it was asked to give way.
     static constexpr std::chrono::milliseconds wait_slice{10};
 
 private:
@@ -166,23 +124,23 @@ private:
     serial_port::io_status find_frame_start(const reply_frame_start& start, std::uint32_t head,
                                             std::chrono::steady_clock::time_point until, std::uint32_t* received);
     void take_reply(serial_port::io_status status, std::uint32_t received);
-    // Calls f with each of this thread's give_up_when_silent scopes on this link.
-    template <class F>
-    void for_each_scope_here(F f) const;
-    bool silenced_on_this_thread() const;
+    // The policy followed has given up on the rest of its replies.
+    bool given_up_here() const;
     // A read on the port; what it took counts as traffic on the line.
     serial_port::io_status read_port(const serial_port::read_limits& limits, unsigned char* data,
                                      std::uint32_t count, std::uint32_t* received);
     std::uint32_t reply_start_bound_ms() const;
-    // How long this thread's scopes on this link still wait for a reply to begin.
-    std::uint32_t start_bound_on_this_thread() const;
-    // A waking line's wait, which this thread's budgets do not count: moves
-    // their deadlines back and adds it to the thread's waking wait.
-    void excuse_wait_on_this_thread(std::chrono::steady_clock::duration waited);
-    // This thread was asked to stop waiting on this link.
+    // How long the policy followed still waits for a reply to begin.
+    std::uint32_t start_bound_here() const;
+    // A waking line's wait, which a policy's bound does not count: moves its
+    // deadline back and adds it to the waking waits.
+    void excuse_wait(std::chrono::steady_clock::duration waited);
+    // The policy followed asks its waits to give way.
     bool asked_to_stop_waiting() const;
+    // The policy followed may ask its waits to give way.
+    bool may_be_asked_to_give_way() const;
     // A read of up to count bytes whose first byte may take first_byte_ms:
-    // that wait is cut into slices while the thread may be asked to stop waiting.
+    // that wait is cut into slices while it may be asked to give way.
     serial_port::io_status read_first_bytes(const serial_port::read_limits& limits, unsigned char* data,
                                             std::uint32_t count, std::uint32_t* received);
     // The telegram the next reply answers; its reply read (whole or not) or given up.
@@ -196,7 +154,9 @@ private:
     // Reads and drops the replies given up on, frame by frame, while one may still begin.
     void drain_given_up_replies();
 
-    mutable std::recursive_mutex mutex_;
+    exchange_policy* policy_ = nullptr;
+    std::chrono::steady_clock::duration waking_waited_{};
+    std::atomic<bool> open_{false};
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
     bool reply_whole_ = false;

@@ -20,7 +20,6 @@ constexpr int ls_read_reply_used = 7;
 
 void ultrasonic_sensor::rebind(int p, serial_link* l)
 {
-    std::lock_guard guard(l->lock());
     rebind_bus(p, l);
     offset = 0;
     scale = 1.0f;
@@ -41,7 +40,6 @@ bool ultrasonic_sensor::fetch_register(int reg, int& value)
 {
     if (!select_register(reg))
         return false;
-    std::lock_guard guard(link->lock());
     return read_selected(value, nullptr);
 }
 
@@ -95,7 +93,6 @@ bool ultrasonic_sensor::fetch_distance(int& centimetres, const riding_exchange& 
 {
     command(command_single_measurement);
     const bool selected = wait_until_ready() && select_register(register_distance);
-    std::lock_guard guard(link->lock());
     int raw = 0;
     bool read = false;
     if (selected) {

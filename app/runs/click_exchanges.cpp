@@ -1,62 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A click's exchanges on a thread of their own, the UI thread waiting in a
-// local event loop meanwhile.
+// A click's exchanges on the link worker, the UI thread waiting in a local
+// event loop meanwhile.
 #include "click_exchanges.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
 
-click_exchanges::click_exchanges(serial_link& link, std::chrono::milliseconds budget,
-                                 const std::atomic<bool>& give_way)
-    : thread_([this, &link, budget, &give_way] { serve(link, budget, give_way); })
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+link_worker::policy click_policy(std::chrono::milliseconds budget)
 {
+    link_worker::policy p;
+    p.priority = link_worker::rank::click;
+    p.asked_by = "click";
+    p.budget = budget;
+    return p;
 }
 
-click_exchanges::~click_exchanges()
-{
-    {
-        std::lock_guard guard(mutex_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
+} // namespace
 
-void click_exchanges::serve(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way)
+click_exchanges::click_exchanges(link_worker& worker, std::chrono::milliseconds budget)
+    : worker_(worker), policy_(worker.policy_for(click_policy(budget)))
 {
-    serial_link::give_up_when_silent give_up(link, budget);
-    serial_link::stop_waiting_when yield(link, give_way);
-    std::unique_lock guard(mutex_);
-    for (;;) {
-        changed_.wait(guard, [this] { return job_ || ending_; });
-        if (!job_)
-            return;
-        const std::function<void()> job = std::move(job_);
-        job_ = nullptr;
-        guard.unlock();
-        job();
-        guard.lock();
-        done_ = true;
-        changed_.notify_all();
-    }
 }
 
 // Painting, timers, queued calls and the operator's input go on meanwhile;
 // the window drops the presses and keys that come during a click.
 void click_exchanges::run_job(std::function<void()> job)
 {
+    struct done_flag {
+        std::mutex mutex;
+        std::condition_variable set;
+        bool done = false;
+    };
+    const auto done = std::make_shared<done_flag>();
     QEventLoop loop;
-    {
-        std::lock_guard guard(mutex_);
-        done_ = false;
-        job_ = [this, job = std::move(job), &loop] {
-            job();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        };
-    }
-    changed_.notify_all();
+    QEventLoop* waiting = &loop;
+    const bool queued = worker_.post(link_worker::rank::click, policy_, [done, &job, waiting](serial_link&) {
+        job();
+        // The loop lives until done is seen, so the call reaches it first.
+        QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        std::lock_guard guard(done->mutex);
+        done->done = true;
+        done->set.notify_all();
+    });
+    // The worker has ended with the program: the click has nothing to do.
+    if (!queued)
+        return;
     loop.exec();
     // The loop also ends when the application quits; the job is waited for all the same.
-    std::unique_lock guard(mutex_);
-    changed_.wait(guard, [this] { return done_; });
+    std::unique_lock guard(done->mutex);
+    done->set.wait(guard, [&] { return done->done; });
 }

@@ -12,40 +12,6 @@
 #include "unit_setting.h"
 #include "window_queue.h"
 
-#include <thread>
-
-namespace {
-
-// An idle free run looks at the check boxes at least this often, in case a wake is missed.
-constexpr std::chrono::milliseconds idle_wait_bound{5};
-
-} // namespace
-
-struct drive_thread::registry {
-    std::mutex mutex;
-    std::condition_variable all_ended;
-    int working = 0;
-    // Runs asked to end whose work is not over yet.
-    int stopping = 0;
-    std::atomic<bool> stop_waiting{false};
-    // Held by each run for its whole work: a run starts its motor only after every
-    // earlier run has sent its stop, which would otherwise stop the newer run.
-    std::mutex drive_order;
-
-    void ended_one()
-    {
-        std::lock_guard guard(mutex);
-        --working;
-        all_ended.notify_all();
-    }
-};
-
-// Never destroyed: a run may still be ending while the process exits.
-drive_thread::registry& drive_thread::runs()
-{
-    static registry& all = *new registry;
-    return all;
-}
 
 drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_display,
                          std::function<void()> sonar_run_ended, std::shared_ptr<reading_log> readings,
@@ -55,125 +21,60 @@ drive_share::drive_share(std::shared_ptr<window_queue> queue, memo* length_displ
 {
 }
 
+drive_thread::drive_thread(std::shared_ptr<drive_share> share, intent asked)
+    : share_(std::move(share)), asked_(asked), connection_(state().the_link.connection())
+{
+}
+
 void drive_thread::start(std::shared_ptr<drive_thread> run)
 {
-    registry& all = runs();
-    {
-        std::lock_guard guard(all.mutex);
-        ++all.working;
-    }
-    try {
-        std::thread([run = std::move(run)]() mutable {
-            {
-                std::lock_guard order(runs().drive_order);
-                serial_link::keep_to_connection keep(state().the_link, run->connection_);
-                // A release, Stop or a close cuts the wait for a reply short,
-                // so the stop goes out at once rather than after the pass.
-                serial_link::stop_waiting_when asked_to_end(state().the_link, run->terminate_requested_);
-                run->execute();
-                run->work_done();
-            }
-            // The run is freed here; the window's references to it expire.
-            run.reset();
-            runs().ended_one();
-        }).detach();
-    } catch (...) {
-        all.ended_one();
-        throw;
-    }
+    state().the_worker.hold(std::move(run));
 }
 
+// With the state gone, its worker has ended, and every run with it.
 bool drive_thread::wait_for_all(std::chrono::milliseconds timeout)
 {
-    registry& all = runs();
-    std::unique_lock guard(all.mutex);
-    return all.all_ended.wait_for(guard, timeout, [&all] { return all.working == 0; });
+    return !state_installed() || state().the_worker.wait_for_runs(timeout);
 }
 
-void drive_thread::terminate()
-{
-    {
-        std::lock_guard guard(idle_mutex_);
-        terminate_requested_ = true;
-    }
-    idle_wake_.notify_all();
-    registry& all = runs();
-    std::lock_guard guard(all.mutex);
-    if (work_over_ || counted_as_stopping_)
-        return;
-    counted_as_stopping_ = true;
-    all.stop_waiting = ++all.stopping > 0;
-}
-
-void drive_thread::work_done()
-{
-    if (driven_port_ >= 0) {
-        reading_report stopped{reading_event::stop};
-        stopped.power_pct = 0;
-        report(stopped);
-    }
-    registry& all = runs();
-    std::lock_guard guard(all.mutex);
-    work_over_ = true;
-    if (counted_as_stopping_)
-        all.stop_waiting = --all.stopping > 0;
-}
-
-const std::atomic<bool>& drive_thread::stop_waiting()
-{
-    return runs().stop_waiting;
-}
-
-drive_thread::window_stop::window_stop()
-{
-    registry& all = runs();
-    std::lock_guard guard(all.mutex);
-    all.stop_waiting = ++all.stopping > 0;
-}
-
-drive_thread::window_stop::~window_stop()
-{
-    registry& all = runs();
-    std::lock_guard guard(all.mutex);
-    all.stop_waiting = --all.stopping > 0;
-}
+drive_thread::window_stop::window_stop() : giving_way_(state().the_worker) {}
 
 void drive_thread::wake()
 {
-    {
-        std::lock_guard guard(idle_mutex_);
-        woken_ = true;
-    }
-    idle_wake_.notify_all();
+    state().the_worker.wake();
 }
 
-void drive_thread::idle_wait()
+// A pass gives up on a silent brick once and belongs to the run's connection.
+link_worker::policy drive_thread::pass_policy() const
 {
-    wait_a_while(idle_wait_bound);
+    link_worker::policy p;
+    p.priority = link_worker::rank::pass;
+    p.asked_by = "drive run";
+    p.connection = connection_;
+    return p;
 }
 
-void drive_thread::wait_a_while(std::chrono::milliseconds bound)
+void drive_thread::finish(serial_link&)
 {
-    std::unique_lock guard(idle_mutex_);
-    idle_wake_.wait_for(guard, bound, [this] { return woken_ || terminated(); });
-    woken_ = false;
+    if (!motor_started())
+        return;
+    if (!stop_already_out())
+        stop_motor();
+    reading_report stopped{reading_event::stop};
+    stopped.power_pct = 0;
+    report(stopped);
 }
 
-// The port is read under the link's lock, where the window changes it.
+// On the worker, where the window's port changes are served too.
 bool drive_thread::start_motor(std::optional<double> limit_cm)
 {
+    if (terminated())
+        return false;
     remote_state& remote = state();
-    const int power = share().speed * remote.direction * 10;
-    {
-        std::lock_guard guard(remote.the_link.lock());
-        if (terminated())
-            return false;
-        driven_port_ = remote.the_motor.port;
-        remote.the_motor.run(power);
-    }
-    power_ = power;
+    driven_port_ = remote.the_motor.port;
+    remote.the_motor.run(asked_.power);
     reading_report started{reading_event::start};
-    started.power_pct = power;
+    started.power_pct = asked_.power;
     started.limit_cm = limit_cm;
     report(started);
     return true;
@@ -190,28 +91,22 @@ void drive_thread::report_pass(const pass_reading& pass, bool distance_asked, bo
     if (distance_asked) {
         const reading_value v = pass.distance.given ? reading_value::of(pass.distance.centimetres)
                                                      : reading_value::no_reply();
-        (state().active_sensor.load() == &state().front_sensor ? r.front_cm : r.back_cm) = v;
+        (asked_.sensor == &state().front_sensor ? r.front_cm : r.back_cm) = v;
     }
     if (length_asked)
         r.length_cm = pass.length_answered && pass.block_tacho_count
                           ? reading_value::of(length_in_centimetres(*pass.block_tacho_count))
                           : reading_value::no_reply();
-    r.power_pct = power_;
+    r.power_pct = motor_started() ? asked_.power : 0;
     report(r);
 }
 
 void drive_thread::stop_motor()
 {
-    std::lock_guard guard(state().the_link.lock());
     if (line_up())
         share().stops.stop(driven_port_);
     else if (state().the_link.lost())
         share().stops.owe(driven_port_);
-}
-
-std::uint64_t drive_thread::the_link_connection()
-{
-    return state().the_link.connection();
 }
 
 bool drive_thread::line_up() const
@@ -221,7 +116,7 @@ bool drive_thread::line_up() const
 
 drive_thread::distance_reading drive_thread::take_distance()
 {
-    return scaled_distance(state().active_sensor.load()->given_distance());
+    return scaled_distance(asked_.sensor->given_distance());
 }
 
 drive_thread::distance_reading drive_thread::scaled_distance(std::optional<int> centimetres)
@@ -253,14 +148,14 @@ drive_thread::pass_reading drive_thread::take_pass_reading(bool with_length, boo
             pass.block_tacho_count = state().the_motor.take_position(pass.length_answered);
         }};
     int centimetres = 0;
-    state().active_sensor.load()->fetch_distance(centimetres, length);
+    asked_.sensor->fetch_distance(centimetres, length);
     return pass;
 }
 
 void drive_thread::show_reading(const distance_reading& reading, std::string text)
 {
     if (reading.given)
-        show_in(state().active_display, std::move(text), {shown_reading::kind::run_distance, reading.centimetres});
+        show_in(asked_.display, std::move(text), {shown_reading::kind::run_distance, reading.centimetres});
 }
 
 void drive_thread::show_travelled_length(int block_tacho_count)
@@ -279,46 +174,49 @@ void drive_thread::show_in(memo* display, std::string text, shown_reading readin
     });
 }
 
-void free_run_thread::execute()
+// The first pass starts the motor; ended while an earlier run still drove,
+// or before it got the link, it never starts and sends nothing.
+link_intent::outcome free_run_thread::pass(serial_link&)
 {
-    // Ended while an earlier run still drove, or before it got the link: it
-    // never started, so it sends nothing.
-    if (!start_motor())
-        return;
-    do {
-        // A pass that found the brick silent does not wait for its other replies.
-        serial_link::give_up_when_silent silent_pass(state().the_link);
-        const bool sonar = share().update_sonar;
-        const bool length = share().update_length;
-        if (sonar) {
-            const pass_reading pass = take_pass_reading(length, false);
-            report_pass(pass, true, length);
-            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
-            if (pass.block_tacho_count)
-                show_travelled_length(*pass.block_tacho_count);
-        } else if (length) {
-            pass_reading pass;
-            pass.block_tacho_count = state().the_motor.position(pass.length_answered);
-            report_pass(pass, false, true);
+    if (!motor_started())
+        return start_motor() && line_up() ? outcome::more : outcome::over;
+    const bool sonar = share().update_sonar;
+    const bool length = share().update_length;
+    if (sonar) {
+        const pass_reading pass = take_pass_reading(length, false);
+        report_pass(pass, true, length);
+        show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
+        if (pass.block_tacho_count)
             show_travelled_length(*pass.block_tacho_count);
-        }
-        // With nothing to show the run only waits for its release or a box checked.
-        if (!sonar && !length)
-            idle_wait();
-    } while (!terminated() && line_up());
-    stop_motor();
+    } else if (length) {
+        pass_reading pass;
+        pass.block_tacho_count = state().the_motor.position(pass.length_answered);
+        report_pass(pass, false, true);
+        show_travelled_length(*pass.block_tacho_count);
+    }
+    if (!line_up())
+        return outcome::over;
+    // With nothing to show the run only waits for its release or a box checked.
+    return sonar || length ? outcome::more : outcome::idle;
 }
 
-void sonar_thread::execute()
+// The first reading is one exchange of its own, waited for to the end.
+link_worker::policy sonar_thread::pass_policy() const
 {
-    // Ended before its turn: it sends nothing, but still gives back its controls.
-    if (!terminated())
-        drive_to_the_limit();
-    share().to_window->post(share().sonar_run_ended);
+    link_worker::policy p = drive_thread::pass_policy();
+    p.asked_by = "sonar-limited run";
+    p.give_up_after_silence = first_done_;
+    return p;
 }
 
-void sonar_thread::drive_to_the_limit()
+link_intent::outcome sonar_thread::pass(serial_link&)
 {
+    return first_done_ ? drive_pass() : first_reading();
+}
+
+link_intent::outcome sonar_thread::first_reading()
+{
+    first_done_ = true;
     const distance_reading reading = take_distance();
     pass_reading first_pass;
     first_pass.distance = reading;
@@ -327,29 +225,40 @@ void sonar_thread::drive_to_the_limit()
     if (share().update_sonar)
         show_reading(reading, general_number_text(first, decimal_separator_));
     // An end asked for during the first reading leaves the motor as it is.
-    if (reading.limit_reached() || !start_motor(reading.limit_cm))
-        return;
-    bool at_limit = false;
-    bool stopped = false;
-    do {
-        // A reading that found the brick silent reads 0 and stops the run at
-        // once: the length of its pass does not wait for another missing reply.
-        serial_link::give_up_when_silent silent_pass(state().the_link);
-        // At the limit the stop goes out right behind the length query,
-        // rather than a reply's time on the line later.
-        const bool length = share().update_length;
-        const pass_reading pass = take_pass_reading(length, true);
-        report_pass(pass, true, length);
-        stopped = pass.stopped;
-        at_limit = pass.block_tacho_count ? pass.stopped : pass.distance.limit_reached();
-        if (share().update_sonar)
-            show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
-        if (pass.block_tacho_count)
-            show_travelled_length(*pass.block_tacho_count);
-    } while (!terminated() && !at_limit && line_up());
-    // A stop sent behind the last count on a line that went meanwhile is still owed.
-    if (!stopped || !line_up())
-        stop_motor();
+    if (reading.limit_reached() || !start_motor(reading.limit_cm) || !line_up())
+        return outcome::over;
+    return outcome::more;
+}
+
+// A reading that found the brick silent reads 0 and stops the run at once:
+// the length of its pass does not wait for another missing reply. At the
+// limit the stop goes out right behind the length query, rather than a
+// reply's time on the line later.
+link_intent::outcome sonar_thread::drive_pass()
+{
+    const bool length = share().update_length;
+    const pass_reading pass = take_pass_reading(length, true);
+    report_pass(pass, true, length);
+    stopped_ = pass.stopped;
+    const bool at_limit = pass.block_tacho_count ? pass.stopped : pass.distance.limit_reached();
+    if (share().update_sonar)
+        show_reading(pass.distance, format_readout(pass.distance.value, pass.distance.number_format));
+    if (pass.block_tacho_count)
+        show_travelled_length(*pass.block_tacho_count);
+    return at_limit || !line_up() ? outcome::over : outcome::more;
+}
+
+// Ended before its turn it sends nothing, but still gives back its controls.
+// A stop sent behind the last count on a line that went meanwhile is still owed.
+bool sonar_thread::stop_already_out() const
+{
+    return stopped_ && line_up();
+}
+
+void sonar_thread::finish(serial_link& link)
+{
+    drive_thread::finish(link);
+    share().to_window->post(share().sonar_run_ended);
 }
 
 drive_runs::drive_runs(QObject* window, memo* length_display, std::function<void()> sonar_run_ended,
@@ -396,16 +305,22 @@ std::weak_ptr<Run> drive_runs::start_run(Arguments... arguments)
 
 // A new run goes before the stops sent again: its own stop is counted on,
 // and the retry starts again behind it for any other port.
-std::weak_ptr<free_run_thread> drive_runs::start_free_run()
+drive_thread::intent drive_runs::intent_for(int direction, ultrasonic_sensor* sensor, memo* display) const
 {
-    end_retry();
-    return start_run<free_run_thread>();
+    return {share_->speed * direction * 10, sensor, display};
 }
 
-std::weak_ptr<sonar_thread> drive_runs::start_sonar_run(char decimal_separator)
+std::weak_ptr<free_run_thread> drive_runs::start_free_run(int direction, ultrasonic_sensor* sensor, memo* display)
 {
     end_retry();
-    return start_run<sonar_thread>(decimal_separator);
+    return start_run<free_run_thread>(intent_for(direction, sensor, display));
+}
+
+std::weak_ptr<sonar_thread> drive_runs::start_sonar_run(int direction, ultrasonic_sensor* sensor, memo* display,
+                                                        char decimal_separator)
+{
+    end_retry();
+    return start_run<sonar_thread>(intent_for(direction, sensor, display), decimal_separator);
 }
 
 void drive_runs::end_retry()
@@ -449,10 +364,17 @@ bool drive_runs::terminate_all()
     return terminate_runs_of_kind<drive_thread>();
 }
 
+void drive_runs::stop_current()
+{
+    link_worker::policy asked;
+    asked.priority = link_worker::rank::stop;
+    asked.asked_by = "Stop";
+    state().the_worker.post(asked, [share = share_](serial_link&) { share->stops.stop_current(); });
+}
+
 void drive_runs::stop_driven_motors()
 {
     remote_state& remote = state();
-    std::lock_guard guard(remote.the_link.lock());
     const int current = remote.the_motor.port;
     share_->stops.stop(current);
     for (const std::weak_ptr<drive_thread>& reference : started_)
@@ -467,9 +389,7 @@ void drive_runs::hold_window_changes(bool on)
 
 void drive_runs::wake_all()
 {
-    for (const std::weak_ptr<drive_thread>& reference : started_)
-        if (auto run = reference.lock())
-            run->wake();
+    state().the_worker.wake();
 }
 
 void drive_runs::remember(std::weak_ptr<drive_thread> run)

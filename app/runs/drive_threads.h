@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drive runs: a free run lasts while a drive button is held, a sonar-limited
-// run until the facing sensor reaches the limit. Each works in a detached thread
-// of its own that frees the run when its work ends; the window only keeps weak
-// references to them.
+// run until the facing sensor reaches the limit. The link worker holds each
+// and frees it when its stop is out; the window only keeps weak references.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "link_worker.h"
 #include "owed_stops.h"
 #include "reading_report.h"
 #include "shown_readouts.h"
@@ -24,6 +23,7 @@ class QObject;
 class memo;
 class reading_log;
 class stop_retry_thread;
+class ultrasonic_sensor;
 class window_queue;
 
 // What the window shares with its runs. A run keeps it alive, so a run that
@@ -51,17 +51,20 @@ struct drive_share {
     shown_readouts* const shown;
 };
 
-class drive_thread {
+// A drive run as the link worker holds it: what it needs travels with it
+// (the power and direction it drives with, the facing sensor and its memo,
+// the connection it belongs to); it reads, starts the motor and stops it on
+// the worker's thread, pass after pass, and hands every change to the window.
+class drive_thread : public link_intent {
 public:
-    virtual ~drive_thread() = default;
     drive_thread(const drive_thread&) = delete;
     drive_thread& operator=(const drive_thread&) = delete;
 
-    // Starts the work in a detached thread that holds the only strong reference.
+    // Hands the run to the link worker, which holds the only strong reference.
     static void start(std::shared_ptr<drive_thread> run);
-    // Asks the work to end at its next test; never waits.
-    void terminate();
-    bool terminated() const { return terminate_requested_; }
+    // Asks the run to end: its stop comes next, before any click or pass. Never waits.
+    void terminate() { ask_to_end(); }
+    bool terminated() const { return end_asked(); }
     // An idle run looks again at what it has to show.
     void wake();
     // The output port whose motor the run started; -1 before it did.
@@ -69,49 +72,49 @@ public:
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
-    // True while a run asked to end has yet to write its stop. A click's
-    // waits for replies give way to it, so that a stop never waits behind a
-    // click's reading of a silent brick.
-    static const std::atomic<bool>& stop_waiting();
-    // A stop the window writes itself (Stop with no run to end, the window
-    // closing): while one lives, a click's waits give way as to a run's stop.
+    // A stop the window writes itself (the window closing during a click):
+    // while one lives, a click's waits give way as to a run's stop.
     class window_stop {
     public:
         window_stop();
-        ~window_stop();
         window_stop(const window_stop&) = delete;
         window_stop& operator=(const window_stop&) = delete;
+
+    private:
+        link_worker::give_way_scope giving_way_;
     };
     // What the program's end gives its runs, asked to end as the window
     // closed, to write their stops. A run asked to end cuts its wait for a
     // reply short and writes its stop at once; this bounds one stuck past that.
-    static constexpr std::chrono::milliseconds stop_grace{1000};
+    static constexpr std::chrono::milliseconds stop_grace = link_worker::stop_grace;
+
+    // What a run drives with, fixed when it is started.
+    struct intent {
+        int power = 0;                       // percent, signed by the direction
+        ultrasonic_sensor* sensor = nullptr; // the one facing the direction of travel
+        memo* display = nullptr;             // where that sensor's distance is shown
+    };
 
 protected:
-    // A run belongs to the connection it was started on.
-    explicit drive_thread(std::shared_ptr<drive_share> share)
-        : share_(std::move(share)), connection_(the_link_connection())
-    {
-    }
-    static std::uint64_t the_link_connection();
+    drive_thread(std::shared_ptr<drive_share> share, intent asked);
 
-    virtual void execute() = 0;
+    link_worker::policy pass_policy() const override;
+    // The run's end: its stop, once it started the motor.
+    void finish(serial_link& link) override;
+    // The run's last pass sent its stop already.
+    virtual bool stop_already_out() const { return false; }
 
     drive_share& share() { return *share_; }
-    // Waits a few milliseconds at most; returns at once on terminate or wake.
-    void idle_wait();
-    // The same, up to bound.
-    void wait_a_while(std::chrono::milliseconds bound);
 
-    // Starts the motor unless the run was asked to end while it waited for
-    // the link (a click's exchanges or an earlier run's stop held it): the
-    // motor never turns after its intent ended. False then, with nothing to stop.
+    // Starts the motor unless the run was asked to end meanwhile: the motor
+    // never turns after its intent ended. False then, with nothing to stop.
     // The start is reported, with the limit of a sonar-limited run.
     bool start_motor(std::optional<double> limit_cm = std::nullopt);
     // Stops the motor the run started, on the port it started it on. A stop
     // that fails, or finds its line hung up, is owed to the next connection.
     // On a line Disconnect closed, Disconnect has sent it.
     void stop_motor();
+    bool motor_started() const { return driven_port_ >= 0; }
     // The link still carries telegrams on the run's connection: open, not
     // hung up, not closed and opened again since. A run ends with it.
     bool line_up() const;
@@ -128,7 +131,7 @@ protected:
         // The limit compared exactly with the stored single-precision distance.
         bool limit_reached() const { return static_cast<double>(limit) >= static_cast<double>(value); }
     };
-    // Reads the active sensor and stores last_distance = reading x unit_factor.
+    // Reads the facing sensor and stores last_distance = reading x unit_factor.
     distance_reading take_distance();
     // One pass's reading, and with the length live the block tacho count: its
     // query rides right behind the reading's low-speed read, before the
@@ -141,7 +144,7 @@ protected:
         bool stopped = false;
     };
     pass_reading take_pass_reading(bool with_length, bool stop_at_limit);
-    // Shows a reading the sensor gave in the active distance memo, as text.
+    // Shows a reading the sensor gave in the facing sensor's memo, as text.
     void show_reading(const distance_reading& reading, std::string text);
     // Shows the length travelled at that block tacho count in the length memo.
     void show_travelled_length(int block_tacho_count);
@@ -153,56 +156,48 @@ protected:
     void report_pass(const pass_reading& pass, bool distance_asked, bool length_asked);
 
 private:
-    static distance_reading scaled_distance(std::optional<int> centimetres);
-
-    // Every run of the process: how many still work, and the order they drive in.
-    struct registry;
-    static registry& runs();
-
-    // The run's work is over: its stop, if any, is written.
-    void work_done();
+    distance_reading scaled_distance(std::optional<int> centimetres);
     void report(reading_report r);
 
     const std::shared_ptr<drive_share> share_;
+    const intent asked_;
     const std::uint64_t connection_;
-    // Under the registry's mutex: counted among the runs whose stop waits,
-    // and the work over.
-    bool counted_as_stopping_ = false;
-    bool work_over_ = false;
     std::atomic<int> driven_port_{-1};
-    // The power the run's motor was started with.
-    int power_ = 0;
-    std::atomic<bool> terminate_requested_{false};
-    std::mutex idle_mutex_;
-    std::condition_variable idle_wake_;
-    bool woken_ = false;
 };
 
 // Drives while the button is held; shows the checked readouts pass after pass.
 class free_run_thread : public drive_thread {
 public:
-    explicit free_run_thread(std::shared_ptr<drive_share> share) : drive_thread(std::move(share)) {}
+    free_run_thread(std::shared_ptr<drive_share> share, intent asked) : drive_thread(std::move(share), asked) {}
 
 protected:
-    void execute() override;
+    outcome pass(serial_link& link) override;
 };
 
 // Drives until the facing sensor reports the limit or less, then tells the window it ended.
 class sonar_thread : public drive_thread {
 public:
     // decimal_separator: the user's, for the first reading's text.
-    sonar_thread(std::shared_ptr<drive_share> share, char decimal_separator)
-        : drive_thread(std::move(share)), decimal_separator_(decimal_separator)
+    sonar_thread(std::shared_ptr<drive_share> share, intent asked, char decimal_separator)
+        : drive_thread(std::move(share), asked), decimal_separator_(decimal_separator)
     {
     }
 
 protected:
-    void execute() override;
+    link_worker::policy pass_policy() const override;
+    outcome pass(serial_link& link) override;
+    void finish(serial_link& link) override;
+    bool stop_already_out() const override;
 
 private:
-    void drive_to_the_limit();
+    // The first pass reads before the motor starts; a run at its limit never starts it.
+    outcome first_reading();
+    outcome drive_pass();
 
     const char decimal_separator_;
+    bool first_done_ = false;
+    // The stop went out right behind the last pass's count.
+    bool stopped_ = false;
 };
 
 // The window's side of its runs: the share, and a weak reference to every run
@@ -223,17 +218,22 @@ public:
     void set_update_length(bool on);
     void set_speed(int position);
 
-    std::weak_ptr<free_run_thread> start_free_run();
-    std::weak_ptr<sonar_thread> start_sonar_run(char decimal_separator);
-    // Sends the stops in doubt again on a thread of its own, unless one
-    // already does; the thread ends once none is in doubt or the line is gone.
+    // Each drives in the direction (+1, -1) it is started with, with the
+    // facing sensor and its memo, at the speed set now.
+    std::weak_ptr<free_run_thread> start_free_run(int direction, ultrasonic_sensor* sensor, memo* display);
+    std::weak_ptr<sonar_thread> start_sonar_run(int direction, ultrasonic_sensor* sensor, memo* display,
+                                                char decimal_separator);
+    // Has the link worker send the stops in doubt again, unless it already
+    // does; it stops once none is in doubt or the line is gone.
     void retry_stops();
 
     // Each returns whether it reached a running run.
     bool terminate_free_runs();
     bool terminate_sonar_runs();
     bool terminate_all();
-    // Under the link's lock: stops the motor on the current port and on every
+    // Stops the motor on the port it is set to now, before any click or pass.
+    void stop_current();
+    // On the link worker: stops the motor on the current port and on every
     // port a run still working drove; a stop that fails is owed.
     void stop_driven_motors();
     owed_stops& stops() { return share_->stops; }
@@ -243,6 +243,7 @@ public:
 private:
     template <class Run, class... Arguments>
     std::weak_ptr<Run> start_run(Arguments... arguments);
+    drive_thread::intent intent_for(int direction, ultrasonic_sensor* sensor, memo* display) const;
     template <class Run>
     bool terminate_runs_of_kind();
     void wake_all();

@@ -24,11 +24,22 @@ remote_state_scope::remote_state_scope() : state_(std::make_unique<remote_state>
     installed = state_.get();
 }
 
+// The worker's end sends every stop and closes the port; one stuck on the
+// line past the grace keeps the state it works on.
 remote_state_scope::~remote_state_scope()
 {
     if (!state_)
         return;
+    if (!state_->the_worker.end([](serial_link& link) { link.close(); }, link_worker::stop_grace)) {
+        leave_to_running_threads();
+        return;
+    }
     installed = nullptr;
+}
+
+bool state_installed()
+{
+    return installed != nullptr;
 }
 
 void remote_state_scope::leave_to_running_threads()

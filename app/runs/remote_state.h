@@ -6,6 +6,7 @@
 
 #include "brick.h"
 #include "drive_motor.h"
+#include "link_worker.h"
 #include "serial_link.h"
 #include "speaker.h"
 #include "ultrasonic_sensor.h"
@@ -41,16 +42,22 @@ public:
     ultrasonic_sensor front_sensor;
     ultrasonic_sensor back_sensor;
     brick the_brick{&the_link};
+    // The one thread that uses the link and the devices on it; gone first,
+    // its end sending every stop, draining them and closing the port.
+    link_worker the_worker{the_link};
 };
 
 // The state of the process: the one a remote_state_scope installed. Every
 // thread of the program reads it; none may run while a scope comes or goes.
 remote_state& state();
+// Whether a scope installed one that is still there: none once the last scope
+// ended with its worker.
+bool state_installed();
 
 // Creates a remote_state and makes it state() while the scope lives. main
 // holds one for the whole program; a window test one for each test. Create
-// and drop it only while no other thread of the program runs (drive runs,
-// click exchanges): they read state() without a lock.
+// and drop it only while no other thread of the program runs (the link
+// worker's runs and requests): they read state() without a lock.
 class remote_state_scope {
 public:
     remote_state_scope();

@@ -2,22 +2,28 @@
 // The stops in doubt, sent again pass after pass while the line is up.
 #include "stop_retry.h"
 
-#include "remote_state.h"
+#include "port_clock.h"
 
-#include <mutex>
-
-void stop_retry_thread::execute()
+link_worker::policy stop_retry_thread::pass_policy() const
 {
+    link_worker::policy p = drive_thread::pass_policy();
+    p.asked_by = "stop retry";
+    return p;
+}
+
+// Between two passes it waits idle, so runs and clicks have the link.
+link_intent::outcome stop_retry_thread::pass(serial_link&)
+{
+    if (!line_up())
+        return outcome::over;
+    const auto now = serial_port::now();
+    if (now < next_pass_)
+        return outcome::idle;
     owed_stops& stops = share().stops;
-    while (!terminated() && line_up()) {
-        {
-            remote_state& remote = state();
-            std::lock_guard guard(remote.the_link.lock());
-            // Asked first: a stop that did arrive is not sent again.
-            stops.confirm_by_state();
-            if (!stops.send_again())
-                return;
-        }
-        wait_a_while(pause);
-    }
+    // Asked first: a stop that did arrive is not sent again.
+    stops.confirm_by_state();
+    if (!stops.send_again())
+        return outcome::over;
+    next_pass_ = serial_port::now() + pause;
+    return outcome::idle;
 }

@@ -5,6 +5,7 @@
 
 #include "bitmap_button.h"
 #include "memo.h"
+#include "remote_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+
+#include <thread>
 
 const QString stop_telegram = QStringLiteral("0D 00 80 04 00 00 07 01 64 20 00 00 00 00 00");
 
@@ -114,4 +117,11 @@ bool connect_for_keys(window_fixture& fixture, QWidget* focus)
 {
     return connect_for_a_run(fixture, {.update_sonar = false, .update_length = false})
         && focus_on(fixture.form(), focus);
+}
+
+void occupy_the_link_worker(std::chrono::milliseconds busy)
+{
+    link_worker::policy asked;
+    asked.asked_by = "test";
+    state().the_worker.post(asked, [busy](serial_link&) { std::this_thread::sleep_for(busy); });
 }

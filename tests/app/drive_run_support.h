@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <vector>
 
 class QWidget;
@@ -56,5 +57,9 @@ bool runs_ended(TForm1& form);
 
 // The controls sonar_run_controls names (window_fixture.h) are locked or not, and what a run leaves usable is usable.
 void check_sonar_run_lock(TForm1& form, bool locked);
+
+// Keeps the link worker busy that long with a request of a click's rank, as a
+// click's exchanges with a slow brick do; returns at once.
+void occupy_the_link_worker(std::chrono::milliseconds busy);
 
 Q_DECLARE_METATYPE(sim_options)

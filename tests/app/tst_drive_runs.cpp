@@ -384,7 +384,7 @@ void tst_drive_runs::run_ended_before_driving_sends_nothing_data()
     // exchanges, an earlier run's stop): once the run gets the link, it
     // starts no motor its release has already ended.
     QTest::newRow("released before the run got the link") << early_end([](window_fixture& fixture) {
-        std::lock_guard held(state().the_link.lock());
+        occupy_the_link_worker(std::chrono::milliseconds(300));
         QTest::mousePress(fixture.form().fwd, Qt::LeftButton);
         QTest::qWait(100);
         QTest::mouseRelease(fixture.form().fwd, Qt::LeftButton);

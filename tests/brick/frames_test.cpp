@@ -147,7 +147,6 @@ TEST_F(link_on_peer, fixed_count_read_goes_past_the_frame_to_its_count)
     link.close();
     open_link(timeout_ms);
     peer.queue(joined(frame7, {0x01, 0x02}));
-    std::lock_guard guard(link.lock());
     link.write(battery_telegram.data(), static_cast<int>(battery_telegram.size()));
     link.read(9);
     EXPECT_EQ(link.byte_count, 9u);

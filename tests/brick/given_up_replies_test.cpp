@@ -65,7 +65,6 @@ TEST_F(link_on_peer, stop_behind_a_query_is_confirmed_only_by_a_later_reply)
     peer.queue(battery_reply(0x30, 0x1E));
     drive_motor motor(0, &link);
 
-    std::lock_guard guard(link.lock());
     ASSERT_EQ(link.write(output_state_telegram.data(), static_cast<int>(output_state_telegram.size())), 1);
     ASSERT_EQ(motor.stop_on(0), 1);
     const std::uint64_t stop = link.telegrams_written();
@@ -84,7 +83,6 @@ TEST_F(link_on_peer, reply_read_while_a_given_up_one_may_come_proves_nothing)
     const std::uint64_t before = link.answered_through();
     peer.queue(bytes{});
     peer.queue(status_reply(0x00));
-    std::lock_guard guard(link.lock());
     ASSERT_EQ(link.write(status_telegram.data(), static_cast<int>(status_telegram.size())), 1);
     EXPECT_FALSE(link.read_reply(6).whole);
     ASSERT_EQ(link.write(status_telegram.data(), static_cast<int>(status_telegram.size())), 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A brick that goes away or falls silent: the idle watch notices a hang-up
 // without touching the line, a lost link fails every call at once until it
-// is opened again, and a thread that met a silent brick stops waiting for it.
+// is opened again, and a request that met a silent brick stops waiting for it.
 #include "brick.h"
 #include "exchange.h"
 #include "link_on_peer.h"
@@ -28,7 +28,6 @@ const double waking_timeout_s = std::chrono::duration<double>(serial_link::wakin
 // A battery query by hand: whether its reply came whole.
 bool exchange_whole(serial_link& link)
 {
-    std::lock_guard guard(link.lock());
     request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
     return link.reply_was_whole();
 }
@@ -79,14 +78,6 @@ TEST_F(link_on_peer, lost_link_fails_every_later_call_at_once)
     EXPECT_LT(seconds_since(start), start_timeout_s);
 }
 
-// The watch answers what is known while another thread's exchange holds the link.
-TEST_F(link_on_peer, watch_does_not_wait_for_an_exchange_in_progress)
-{
-    exchange_in_progress exchange(link, 8); // nothing comes: 1.8 s
-    EXPECT_TRUE(link.watch());
-    EXPECT_FALSE(exchange.done());
-}
-
 // Unplugged and plugged in again: the same COM name now leads to a new device.
 TEST_F(temp_config_home, device_that_comes_back_under_its_name_opens_again)
 {
@@ -119,7 +110,7 @@ struct silence_case {
     const char* name;
     bool in_scope;
     bytes first_reply; // empty: none
-    bool second_on_other_thread;
+    bool second_in_another_request;
     bool second_whole;
 };
 
@@ -130,23 +121,26 @@ void PrintTo(const silence_case& c, std::ostream* os)
 
 class silence : public link_on_peer, public ::testing::WithParamInterface<silence_case> {};
 
-// The second reply is on its way (100 ms late) in every row; only a thread
-// that heard the silence inside its scope does not wait for it. Its
-// telegram still goes out, and after the scope the thread waits again.
-TEST_P(silence, is_given_up_on_only_by_the_thread_that_heard_it_in_its_scope)
+// The second reply is on its way (100 ms late) in every row; only a request
+// that heard the silence under its policy does not wait for it. Its
+// telegram still goes out, and after the scope the link waits again.
+TEST_P(silence, is_given_up_on_only_by_the_request_that_heard_it)
 {
     const auto& c = GetParam();
-    std::optional<serial_link::give_up_when_silent> scope;
+    exchange_policy policy = exchange_policy::silent_ends_it();
+    std::optional<serial_link::following> scope;
     if (c.in_scope)
-        scope.emplace(link);
+        scope.emplace(link, policy);
 
     peer.queue(c.first_reply);
     EXPECT_FALSE(exchange_whole(link));
     peer.queue({battery_reply(0x40, 0x1F), 100});
     bool second = false;
-    if (c.second_on_other_thread)
-        std::thread([&] { second = exchange_whole(link); }).join();
-    else
+    if (c.second_in_another_request) {
+        exchange_policy other = exchange_policy::silent_ends_it();
+        const serial_link::following served(link, other);
+        second = exchange_whole(link);
+    } else
         second = exchange_whole(link);
     EXPECT_EQ(second, c.second_whole);
     EXPECT_EQ(peer.transcript_of(2).size(), 2u);
@@ -162,20 +156,20 @@ TEST_P(silence, is_given_up_on_only_by_the_thread_that_heard_it_in_its_scope)
 INSTANTIATE_TEST_SUITE_P(link, silence,
                          ::testing::Values(silence_case{"without_a_scope", false, {}, false, true},
                                            silence_case{"in_a_scope", true, {}, false, false},
-                                           silence_case{"in_a_scope_another_thread", true, {}, true, true},
+                                           silence_case{"in_a_scope_another_request", true, {}, true, true},
                                            silence_case{"in_a_scope_a_cut_reply_counts_as_silence", true,
                                                         {0x05, 0x00, 0x02}, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A silence heard in an inner scope holds for the rest of the outer one too.
-TEST_F(link_on_peer, silence_heard_in_an_inner_scope_holds_in_the_outer_one)
+// A silence heard by one device operation holds for the rest of the request:
+// its policy, not the operation, keeps it.
+TEST_F(link_on_peer, silence_heard_in_one_operation_holds_for_the_rest_of_the_request)
 {
-    serial_link::give_up_when_silent outer(link);
-    {
-        serial_link::give_up_when_silent inner(link);
-        peer.queue(bytes{});
-        EXPECT_FALSE(exchange_whole(link));
-    }
+    exchange_policy policy = exchange_policy::silent_ends_it();
+    const serial_link::following served(link, policy);
+    peer.queue(bytes{});
+    EXPECT_FALSE(exchange_whole(link));
+    EXPECT_TRUE(policy.silent);
     peer.queue(battery_reply(0x40, 0x1F));
     EXPECT_FALSE(exchange_whole(link));
 }
@@ -185,7 +179,8 @@ TEST_F(link_on_peer, silence_heard_in_an_inner_scope_holds_in_the_outer_one)
 // later telegram still goes out.
 TEST_F(link_on_peer, silent_brick_in_a_scope_costs_one_missing_reply)
 {
-    serial_link::give_up_when_silent scope(link);
+    exchange_policy policy = exchange_policy::silent_ends_it();
+    const serial_link::following scope(link, policy);
     ultrasonic_sensor front(0, &link);
     const auto start = steady::now();
     EXPECT_EQ(brick(&link).battery_millivolts(), 0);

@@ -32,33 +32,6 @@ protected:
 
 inline const scripted_peer::bytes battery_telegram = {0x02, 0x00, 0x00, 0x0B};
 
-// Another thread's exchange: it holds the link's lock over a read of count
-// bytes that gets no reply. Constructed once the lock is held.
-class exchange_in_progress {
-public:
-    exchange_in_progress(serial_link& link, int count)
-        : thread_([this, &link, count] {
-              std::lock_guard guard(link.lock());
-              holding_ = true;
-              link.read(count);
-              done_ = true;
-          })
-    {
-        while (!holding_)
-            std::this_thread::yield();
-    }
-    ~exchange_in_progress() { thread_.join(); }
-    exchange_in_progress(const exchange_in_progress&) = delete;
-    exchange_in_progress& operator=(const exchange_in_progress&) = delete;
-
-    bool done() const { return done_; }
-
-private:
-    std::atomic<bool> holding_{false};
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
 // A reply of `size` bytes in the brick's frame (prefix, 0x02, code, status 0),
 // with the given bytes placed at their offsets.
 inline scripted_peer::bytes reply_of(std::size_t size, unsigned char code,
@@ -110,7 +83,6 @@ inline scripted_peer::bytes cut_to(scripted_peer::bytes reply, std::size_t size)
 inline void link_on_peer::wake_line()
 {
     peer.queue(battery_reply(0x30, 0x1E));
-    std::lock_guard guard(link.lock());
     request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
     ASSERT_TRUE(link.reply_was_whole());
 }

@@ -172,13 +172,4 @@ TEST_F(link_on_peer, second_open_of_the_same_port_fails)
     other.close();
 }
 
-TEST_F(link_on_peer, close_waits_for_the_exchange_in_progress)
-{
-    link.close();
-    open_link(50);
-    exchange_in_progress exchange(link, 27); // nothing comes: 1.4 s
-    EXPECT_EQ(link.close(), 1);
-    EXPECT_TRUE(exchange.done());
-}
-
 } // namespace

@@ -61,7 +61,6 @@ TEST_P(reply_values, carry_only_their_own_bytes)
 {
     const auto& c = GetParam();
     peer.queue(c.answer);
-    std::lock_guard guard(link.lock());
     const reply r = request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
 
     EXPECT_EQ(r.count, c.count);

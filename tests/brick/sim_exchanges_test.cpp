@@ -3,6 +3,7 @@
 // that falls silent, and two threads sharing the link.
 #include "brick.h"
 #include "drive_motor.h"
+#include "link_worker.h"
 #include "link_on_sim.h"
 #include "ultrasonic_sensor.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -161,8 +163,8 @@ TEST_F(link_on_sim, count_query_rides_behind_the_read_without_waiting_for_the_di
     EXPECT_LT(received_and_replied[5].first, received_and_replied[4].second) << "the query waited for the distance";
 }
 
-// Two threads on one link: every exchange gets its own reply, also with the
-// count riding on a reading.
+// Two threads asking for exchanges on one link, served by its worker: every
+// exchange gets its own reply, also with the count riding on a reading.
 TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
 {
     sim_options options;
@@ -172,30 +174,36 @@ TEST_F(link_on_sim, exchanges_of_two_threads_do_not_mix)
     drive_motor motor(0, &link);
     ultrasonic_sensor front(0, &link);
     front.set_input_mode(0x0B);
+    link_worker worker(link);
+    const auto served = [&worker](const std::function<void()>& work) {
+        ASSERT_TRUE(worker.serve_and_wait({}, [&work](serial_link&) { work(); }, std::chrono::seconds(10)));
+    };
     int wrong = 0;
     int wrong_on_other_thread = 0;
     std::thread other([&] {
         for (int i = 0; i < 4; ++i)
-            wrong_on_other_thread += brick(&link).battery_millivolts() != 7777;
+            served([&] { wrong_on_other_thread += brick(&link).battery_millivolts() != 7777; });
     });
     for (int i = 0; i < 4; ++i) {
-        wrong += front.read_distance() != 42;
-        wrong += motor.position() != 0;
-        // The count riding on a reading, its two replies read under one hold of the lock.
-        int count = -1;
-        int distance = 0;
-        front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
-                                        [&](std::optional<int>) { count = motor.take_position(); }});
-        wrong += distance != 42 || count != 0;
+        served([&] { wrong += front.read_distance() != 42; });
+        served([&] { wrong += motor.position() != 0; });
+        // The count riding on a reading, its two replies read in one request.
+        served([&] {
+            int count = -1;
+            int distance = 0;
+            front.fetch_distance(distance, {[&] { motor.ask_output_state_behind(); },
+                                            [&](std::optional<int>) { count = motor.take_position(); }});
+            wrong += distance != 42 || count != 0;
+        });
     }
     other.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(wrong_on_other_thread, 0);
 }
 
-// The window changes ports while a run drives and reads; the devices hold the
-// link's lock themselves, so every telegram is built from one port or the
-// other (ThreadSanitizer watches the fields).
+// The window changes ports while a run drives and reads; both go through the
+// link's worker, so every telegram is built from one port or the other
+// (ThreadSanitizer watches the fields).
 TEST_F(link_on_sim, port_changes_while_another_thread_drives_and_reads)
 {
     drive_motor motor(0, &link);
@@ -203,21 +211,26 @@ TEST_F(link_on_sim, port_changes_while_another_thread_drives_and_reads)
     sensor.rebind(0, &link);
     for (int port : {0, 1})
         lowspeed_sensor(port, &link).set_input_mode(0x0B);
+    link_worker worker(link);
     std::atomic<bool> driving{true};
     std::thread run([&] {
-        while (driving) {
-            motor.run(50);
-            sensor.read_distance();
-            motor.stop();
-        }
+        while (driving)
+            worker.serve_and_wait({}, [&](serial_link&) {
+                motor.run(50);
+                sensor.read_distance();
+                motor.stop();
+            }, std::chrono::seconds(10));
     });
     for (int i = 0; i < 20; ++i) {
-        motor.set_port(i % 2);
-        sensor.rebind(i % 2, &link);
+        worker.post({}, [&, i](serial_link&) {
+            motor.set_port(i % 2);
+            sensor.rebind(i % 2, &link);
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     driving = false;
     run.join();
+    ASSERT_TRUE(worker.end(nullptr, std::chrono::seconds(10)));
     for (const auto& t : sim->brick().transcript())
         EXPECT_LE(t[4], 1) << "port byte";
 }

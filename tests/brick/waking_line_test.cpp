@@ -84,7 +84,6 @@ TEST_P(waking_line, gives_the_first_reply_after_quiet_longer_to_begin)
     else
         peer.queue(bytes{});
 
-    std::lock_guard guard(link.lock());
     const auto start = steady::now();
     if (c.woken_by_a_telegram_without_reply)
         link.write(command_telegram.data(), static_cast<int>(command_telegram.size()));
@@ -138,7 +137,8 @@ TEST_F(link_on_peer, silent_brick_after_quiet_costs_one_waking_wait_in_a_scope)
 {
     wake_line();
     std::this_thread::sleep_for(quiet);
-    serial_link::give_up_when_silent scope(link);
+    exchange_policy policy = exchange_policy::silent_ends_it();
+    const serial_link::following scope(link, policy);
     lowspeed_sensor sensor(0, &link);
     const auto start = steady::now();
     for (int i = 0; i < 3; ++i)

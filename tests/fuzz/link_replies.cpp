@@ -303,7 +303,8 @@ void player::scope()
 {
     if (depth_ > 2)
         return;
-    serial_link::give_up_when_silent silent(link_);
+    exchange_policy policy = exchange_policy::silent_ends_it();
+    const serial_link::following silent(link_, policy);
     ++depth_;
     for (int n = in_.below(6) + 1; n > 0 && !in_.empty(); --n)
         step();
@@ -395,7 +396,6 @@ void player::reading(bool distance)
 void player::bus_read()
 {
     const std::size_t mark = scripted_port::exchanges().size();
-    std::lock_guard guard(link_.lock());
     const unsigned char* received = sensor_.ls_read();
     FUZZ_CHECK(received == reply_buffer + 5, "ls_read points %ld bytes into reply_buffer",
                static_cast<long>(received - reply_buffer));
@@ -408,7 +408,6 @@ void player::raw_read()
     const std::size_t before = scripted_port::delivered().size();
     const auto start = scripted_port::now();
     const bool usable = link_.usable();
-    std::lock_guard guard(link_.lock());
     scripted_port::read_plainly(true);
     link_.read(count);
     scripted_port::read_plainly(false);

@@ -25,24 +25,29 @@ bool silent_by(const serial_link& link)
 
 bool owed_stops::stop(int port)
 {
-    std::lock_guard guard(motor_.link->lock());
     const bool written = motor_.stop_on(port) == 1;
-    if (written)
-        sent(port);
-    else
-        owe(port);
+    {
+        std::lock_guard guard(accounts_);
+        if (written)
+            sent(port);
+        else
+            owed_ |= bit_of(port);
+    }
+    keep();
     return written;
 }
 
 bool owed_stops::stop_current()
 {
-    std::lock_guard guard(motor_.link->lock());
     return stop(motor_.port);
 }
 
 void owed_stops::owe(int port)
 {
-    owed_ |= bit_of(port);
+    {
+        std::lock_guard guard(accounts_);
+        owed_ |= bit_of(port);
+    }
     keep();
 }
 
@@ -70,22 +75,25 @@ void owed_stops::sent(int port)
         doubtful_ |= bit;
     else
         doubtful_ &= ~bit;
-    keep();
 }
 
 void owed_stops::send()
 {
-    for (int port = 0; port < output_ports; ++port)
-        if (owed_ & bit_of(port)) {
-            doubtful_ |= bit_of(port);
-            if (stop(port))
-                owed_ &= ~bit_of(port);
+    for (int port = 0; port < output_ports; ++port) {
+        if (!(owed_ & bit_of(port)))
+            continue;
+        doubtful_ |= bit_of(port);
+        if (stop(port)) {
+            std::lock_guard guard(accounts_);
+            owed_ &= ~bit_of(port);
         }
+    }
     keep();
 }
 
 void owed_stops::line_ended(bool lost)
 {
+    std::unique_lock guard(accounts_);
     const std::uint64_t answered = motor_.link->answered_through();
     for (int port = 0; port < output_ports; ++port) {
         const unsigned bit = bit_of(port);
@@ -94,20 +102,19 @@ void owed_stops::line_ended(bool lost)
         unconfirmed_ &= ~bit;
         // A stop in doubt is owed unless the brick told its power since.
         if ((doubtful_ & bit) || (lost && answered <= stop_telegram_[static_cast<std::size_t>(port)]))
-            owe(port);
+            owed_ |= bit;
         doubtful_ &= ~bit;
         sent_again_ &= ~bit;
     }
+    guard.unlock();
     keep();
 }
 
-// Runs write their stops under the link's lock; a look that would wait for
-// it (a run waiting for a waking line) is left to the next one.
+// Any thread: the link's numbers are atomics, and a stop being written
+// counts once its accounts are in.
 void owed_stops::review()
 {
-    std::unique_lock guard(motor_.link->lock(), std::try_to_lock);
-    if (!guard.owns_lock())
-        return;
+    std::unique_lock guard(accounts_);
     const serial_link& link = *motor_.link;
     const std::uint64_t answered = link.answered_through();
     const std::uint64_t unanswered = link.unanswered_through();
@@ -121,15 +128,24 @@ void owed_stops::review()
         else if (answered > stop_number && !(doubtful_ & bit))
             confirmed(port);
     }
+    guard.unlock();
     keep();
 }
 
+// The power is asked without the accounts held; a stop sent meanwhile keeps its doubt.
 void owed_stops::confirm_by_state()
 {
-    std::lock_guard guard(motor_.link->lock());
-    for (int port = 0; port < output_ports; ++port)
-        if ((doubtful_ & unconfirmed_ & ~owed_ & bit_of(port)) && motor_.reported_power(port) == 0)
+    for (int port = 0; port < output_ports; ++port) {
+        const unsigned bit = bit_of(port);
+        if (!(doubtful_ & unconfirmed_ & ~owed_ & bit))
+            continue;
+        const std::uint64_t asked_after = stop_telegram_[static_cast<std::size_t>(port)];
+        if (motor_.reported_power(port) != 0)
+            continue;
+        std::lock_guard guard(accounts_);
+        if (stop_telegram_[static_cast<std::size_t>(port)] == asked_after)
             confirmed(port);
+    }
     keep();
 }
 
@@ -143,7 +159,6 @@ void owed_stops::confirmed(int port)
 
 bool owed_stops::send_again()
 {
-    std::lock_guard guard(motor_.link->lock());
     review();
     send();
     const unsigned due = doubtful_ & unconfirmed_ & ~owed_;

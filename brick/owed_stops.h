@@ -36,8 +36,8 @@ public:
     void send();
     // The line is gone: a stop that no whole reply to a later telegram
     // confirmed may have died in the line's buffers with it, so it is owed
-    // again. A line closed on purpose had its stop written last, under the
-    // link's lock, before the close: its stops count as delivered, unless the
+    // again. A line closed on purpose had its stop written last, before the
+    // close, by the link worker: its stops count as delivered, unless the
     // brick had stopped answering.
     void line_ended(bool lost);
     bool any() const { return owed_ != 0; }
@@ -65,13 +65,16 @@ public:
     std::string line_name();
 
 private:
-    // A stop to port went out just now.
+    // A stop to port went out just now; under accounts_.
     void sent(int port);
-    // The brick has the stop to port: nothing is owed or in doubt there.
+    // The brick has the stop to port: nothing is owed or in doubt there; under accounts_.
     void confirmed(int port);
     // The ports in doubt, kept on disk for the line in use.
     void keep();
 
+    // The link worker sends and confirms; the window reviews: the accounts
+    // change under this, never while a telegram is on its way.
+    std::mutex accounts_;
     drive_motor& motor_;
     // One bit per output port (A, B, C): a run may have driven another port
     // than the one the window stops now.

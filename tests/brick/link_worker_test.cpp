@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -104,8 +106,8 @@ TEST_F(worker_on_peer, close_waits_for_the_exchange_in_progress)
 class counting_run : public link_intent {
 public:
     explicit counting_run(served_log& log) : log_(log) {}
-    int passes = 0;
-    int finishes = 0;
+    std::atomic<int> passes{0};
+    std::atomic<int> finishes{0};
 
 protected:
     link_worker::policy pass_policy() const override { return asked(link_worker::rank::pass, "run"); }
@@ -131,6 +133,8 @@ TEST_F(worker_on_peer, a_run_passes_until_asked_to_end_then_stops_once_and_nothi
     auto run = std::make_shared<counting_run>(log);
     std::weak_ptr<counting_run> handle = run;
     worker.hold(run);
+    while (run->passes == 0)
+        std::this_thread::yield();
     run.reset();
     // A click comes between two passes.
     ASSERT_TRUE(worker.serve_and_wait(asked(link_worker::rank::click, "click"), noted("click"), milliseconds(5000)));

@@ -9,6 +9,7 @@
 #include "drive_threads.h"
 #include "last_resort_stop.h"
 #include "mainform.h"
+#include "remote_state.h"
 
 #include <QApplication>
 
@@ -24,13 +25,28 @@ std::atomic<bool> loop_may_exit{false};
 std::atomic<int> asked_by{0};
 
 // Runs asked to end get the grace; stuck ones have their stops sent for them.
-// True when every run ended in time.
+// True when every run ended in time. The program goes on after it (Ctrl+Z).
 bool stops_out_within_grace()
 {
     const bool ended = drive_thread::wait_for_all(drive_thread::stop_grace);
     if (!ended)
         last_resort_stop::send_now();
     last_resort_stop::drain();
+    return ended;
+}
+
+// The program's end as one request to the link's worker: every run asked to
+// end, every stop served, the port drained and closed; nothing is sent after.
+// A worker stuck on the line past the grace has its stops sent last-resort.
+bool end_with_every_stop()
+{
+    if (!state_installed())
+        return true;
+    const bool ended = state().the_worker.end([](serial_link& link) { link.close(); }, link_worker::stop_grace);
+    if (!ended) {
+        last_resort_stop::send_now();
+        last_resort_stop::drain();
+    }
     return ended;
 }
 
@@ -44,7 +60,7 @@ void stop_at_exit()
     std::fputs("verimo: ending inside the message loop; stopping the motor\n", stderr);
     if (Form1)
         Form1->FormClose();
-    if (!stops_out_within_grace()) {
+    if (!end_with_every_stop()) {
         std::fflush(nullptr);
         std::_Exit(EXIT_FAILURE);
     }
@@ -99,7 +115,7 @@ int program_end_scope::finish(int status)
     loop_may_exit = false;
     const int request = end_paths::ending_request();
     const int exit_status = request != 0 ? 128 + request : status;
-    if (!stops_out_within_grace()) {
+    if (!end_with_every_stop()) {
         std::fflush(nullptr);
         std::_Exit(exit_status);
     }

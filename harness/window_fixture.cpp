@@ -145,7 +145,7 @@ void window_fixture::close_window()
         qWarning("window_fixture: a drive run did not end");
         state_.leave_to_running_threads();
     }
-    state().the_link.close();
+    on_the_link_worker([] { state().the_link.close(); });
 }
 
 void window_fixture::reopen_window(connection_memory memory)
@@ -162,6 +162,12 @@ void window_fixture::select_port(int com_number)
 void window_fixture::click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void window_fixture::on_the_link_worker(const std::function<void()>& work)
+{
+    if (!state().the_worker.serve_and_wait({}, [&work](serial_link&) { work(); }, std::chrono::seconds(10)))
+        qFatal("window_fixture: the link worker did not serve");
 }
 
 void window_fixture::click_connect()

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ public:
 
     // A mouse click in the middle of the button, as the operator makes it.
     static void click(QAbstractButton* button);
+    // Work on the link worker's thread, which alone uses the link and its
+    // devices; waits for it.
+    static void on_the_link_worker(const std::function<void()>& work);
     // Selects the brick's COM port and clicks Connect (or Disconnect).
     void click_connect();
     // Closes the window and opens a new one on the same brick and config

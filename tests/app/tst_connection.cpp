@@ -194,7 +194,7 @@ void tst_connection::motor_port_change_takes_effect_with_the_next_motor_telegram
 
     QCOMPARE(form.motor_port->currentText(), QStringLiteral("Port C"));
     QCOMPARE(fixture.telegrams(), QStringList());
-    state().the_motor.stop();
+    window_fixture::on_the_link_worker([] { state().the_motor.stop(); });
     QCOMPARE(fixture.telegrams(), QStringList{QStringLiteral("0D 00 80 04 02 00 07 01 64 20 00 00 00 00 00")});
 }
 

@@ -122,8 +122,10 @@ void tst_mainform::next_fixture_starts_afresh()
     state().direction = -1;
     state().active_sensor = &state().back_sensor;
     state().last_length = 12.5;
-    state().the_motor.set_port(2);
-    state().front_sensor.rebind(3, &state().the_link);
+    window_fixture::on_the_link_worker([] {
+        state().the_motor.set_port(2);
+        state().front_sensor.rebind(3, &state().the_link);
+    });
     fixture_.reset();
     fixture_ = std::make_unique<window_fixture>();
     start_up_state();

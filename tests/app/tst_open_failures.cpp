@@ -17,9 +17,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -34,14 +32,6 @@ private slots:
 };
 
 namespace {
-
-// Work done on the thread that opens the port.
-void on_the_link_worker(const std::function<void()>& work)
-{
-    if (!state().the_worker.serve_and_wait({}, [&work](serial_link&) { work(); }, std::chrono::seconds(10)))
-        qFatal("the link worker did not serve");
-}
-
 
 // Collects what the process writes to standard error while it lives.
 class stderr_capture {
@@ -150,7 +140,7 @@ void tst_open_failures::the_reason_is_the_status_hint()
         fixture.publish_port(2, pty->path());
         open_the_way_to_the_ports();
         // The file user id is the thread's: the link worker opens the port.
-        on_the_link_worker([&as_user] { as_user = std::make_unique<unprivileged_file_access>(); });
+        window_fixture::on_the_link_worker([&as_user] { as_user = std::make_unique<unprivileged_file_access>(); });
         if (!as_user->works())
             QSKIP("running as root, and this thread cannot take another file user id: modes deny root nothing");
         const QString group = QString::fromStdString(pty->group_name());
@@ -172,7 +162,7 @@ void tst_open_failures::the_reason_is_the_status_hint()
 
     stderr_capture errors;
     fixture.click_connect();
-    on_the_link_worker([&as_user] { as_user.reset(); });
+    window_fixture::on_the_link_worker([&as_user] { as_user.reset(); });
 
     QCOMPARE(form.output->text(), QStringLiteral("COM-PORT NOT OK"));
     QCOMPARE(form.output->toolTip(), expected);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A device on an input port's low-speed bus (0 = Port 1 ... 3 = Port 4).
+// A device on an input port's low-speed bus (0 = Port 1 ... 3 = Port 4): the
+// port's input mode, bus writes, the bus status and bus reads.
 #pragma once
 
 #include "serial_link.h"
@@ -14,15 +15,23 @@ public:
     lowspeed_sensor() = default;
     lowspeed_sensor(int p, serial_link* l) : port(p), link(l), status(1) {}
 
+    // Sets the port's sensor type, in raw mode; the result of the write.
     int set_input_mode(int sensor_type);
-    // 1, or 0 when no whole reply came and status and bytes ready kept their values.
+    // Queries the bus status: 1 with status and bytes ready stored, or 0 when
+    // no whole reply came and both kept their values.
     int ls_status();
-    // False also when the status query got no reply: nothing is known to wait for.
-    bool is_busy();
+    // Writes n data bytes (at most 16) to the bus, receive_length of them to
+    // be answered; the result of the write, 0 for too many bytes.
     int ls_write(const unsigned char* data, int n, int receive_length);
-    // reply_buffer + 5: bytes read, then the data; decode under the link's lock,
-    // and only when the reply came whole.
+    // Reads what the bus received: reply_buffer + 5, the bytes read and then
+    // the data, as the link left them. Decode under the link's lock, and only
+    // when the reply came whole.
     unsigned char* ls_read();
+
+    // For the link's fuzz target alone, which calls it still: ls_status(),
+    // then whether the status said a bus transaction is under way. False also
+    // when the query got no reply.
+    bool is_busy();
 
 protected:
     enum class bus_state { ready, busy, silent };
@@ -32,8 +41,7 @@ protected:
     // thread's give_up_when_silent scopes.
     bool wait_until_ready();
     // ls_read in two halves under the link's lock, so that another telegram
-    // can go out between them. The reply is decoded only when it holds the
-    // bytes wanted of a low-speed read.
+    // can go out between them. The reply comes back as the link read it.
     void ask_ls_read();
     reply take_ls_read();
     // As construction from (p, l); the caller holds l's lock, so a run on

@@ -20,8 +20,8 @@ public:
     // Queries the bus status: 1 with status and bytes ready stored, or 0 when
     // no whole reply came and both kept their values.
     int ls_status();
-    // Writes n data bytes (at most 16) to the bus, receive_length of them to
-    // be answered; the result of the write, 0 for too many bytes.
+    // Writes n data bytes (0..16) to the bus device, which is to answer with
+    // receive_length bytes; the result of the write, 0 for another n.
     int ls_write(const unsigned char* data, int n, int receive_length);
     // Reads what the bus received: reply_buffer + 5, the bytes read and then
     // the data, as the link left them. Decode under the link's lock, and only

@@ -11,6 +11,7 @@ public:
     brick() = default;
     explicit brick(serial_link* l) : link(l) {}
 
-    // Millivolts; 0 when no whole battery reply arrived.
+    // The battery voltage in millivolts; 0 when no whole battery reply
+    // arrived. Pauses 80 ms after the reply, for the brick to settle.
     int battery_millivolts();
 };

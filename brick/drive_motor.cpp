@@ -95,7 +95,7 @@ int drive_motor::reset_position(int relative)
 int drive_motor::get_output_state()
 {
     ask_output_state();
-    return take_output_state();
+    return keep_output_state(link->read_reply(output_state_reply_size)) ? 1 : 0;
 }
 
 void drive_motor::ask_output_state()
@@ -114,24 +114,22 @@ int drive_motor::take_position()
     return take_position(answered);
 }
 
+// The reply to ask_output_state_behind, read right behind the reply before it.
 int drive_motor::take_position(bool& answered)
 {
-    answered = take_output_state(true) == 1;
+    answered = keep_output_state(link->read_reply_starting(output_state_reply_size, output_state_reply_start));
     return block_tacho_count;
 }
 
-// The reply to ask_output_state, under the lock held since.
-int drive_motor::take_output_state(bool behind)
+bool drive_motor::keep_output_state(const reply& r)
 {
-    const reply r = behind ? link->read_reply_starting(output_state_reply_size, output_state_reply_start)
-                           : link->read_reply(output_state_reply_size);
     if (!r.holds(output_state_reply_used, command_code::get_output_state))
-        return 0;
+        return false;
     run_state = r.signed8_at(10);
     tacho_limit = r.signed32_at(11);
     tacho_count = r.signed32_at(15);
     block_tacho_count = r.signed32_at(19);
-    return 1;
+    return true;
 }
 
 std::optional<int> drive_motor::reported_power(int p)
@@ -142,7 +140,6 @@ std::optional<int> drive_motor::reported_power(int p)
     return r.signed8_at(6);
 }
 
-// Without a whole reply the last good count stands, so a readout does not jump.
 int drive_motor::position()
 {
     bool answered = false;
@@ -160,6 +157,6 @@ int drive_motor::position_then_stop()
 {
     ask_output_state();
     stop();
-    take_output_state();
+    keep_output_state(link->read_reply(output_state_reply_size));
     return block_tacho_count;
 }

@@ -7,18 +7,18 @@
 #include "serial_link.h"
 #include "telegram.h"
 
-// The telegram out and its reply read, under the link's lock. Input left
+// The telegram out and its reply read, in one request. Input left
 // waiting by an earlier late reply is dropped first; the read ends with the
 // reply's frame, reply_count being the most it may take.
 reply request(serial_link* link, const telegram& t, int reply_count);
 // The same for a telegram given as bytes.
 reply request(serial_link* link, const unsigned char* bytes, int count, int reply_count);
 // The first half of request: the stale input dropped and the telegram sent.
-// Its reply is read later with link->read_reply, the lock held all along.
+// Its reply is read later in the same request with link->read_reply.
 void send_request(serial_link* link, const telegram& t);
 // A telegram that goes out right behind another's, before that one's reply is
 // read: the input is not dropped, since that reply is on its way. The replies
-// are read in the order of their telegrams, the lock held all along.
+// are read in the order of their telegrams, in the same request.
 void send_request_behind(serial_link* link, const telegram& t);
 // A telegram that wants no reply; the result of the write.
 int send(serial_link* link, const telegram& t);

@@ -47,11 +47,6 @@ int lowspeed_sensor::ls_status()
     return 1;
 }
 
-bool lowspeed_sensor::is_busy()
-{
-    return poll_status() == bus_state::busy;
-}
-
 lowspeed_sensor::bus_state lowspeed_sensor::poll_status()
 {
     if (!ls_status())
@@ -105,9 +100,9 @@ bool lowspeed_sensor::wait_until_ready()
     }
 }
 
-// The link pointer is written only when it changes, since a run reads it to
-// reach the lock: a sensor gets its link at its first rebuild, before any run
-// can use it, and moves to another link only while no run uses it.
+// The link pointer is written only when it changes: a sensor gets its link at
+// its first rebuild, before any run can use it, and moves to another link
+// only while no run uses it.
 void lowspeed_sensor::rebind_bus(int p, serial_link* l)
 {
     port = p;

@@ -4,7 +4,6 @@
 // Nothing an earlier reply left is in it, so decoding it can show no older bytes.
 #pragma once
 
-#include "reply_buffer.h"
 #include "telegram_codes.h"
 
 #include <array>
@@ -24,7 +23,7 @@ constexpr reply_frame_start frame_start_of(int size, command_code code)
 
 struct reply {
     // The bytes received, zero after them.
-    std::array<unsigned char, reply_buffer_size> bytes{};
+    std::array<unsigned char, largest_reply_size> bytes{};
     std::uint32_t count = 0;
     // Exactly the frame the two length bytes announce.
     bool whole = false;

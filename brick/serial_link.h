@@ -31,7 +31,7 @@ public:
     static constexpr std::chrono::milliseconds waking_reply_start_timeout = line_wake::waking_reply_start_timeout;
 
     serial_port::handle_type handle = 0;
-    unsigned char transmit_area[64] = {};
+    unsigned char transmit_area[largest_telegram_size] = {};
     std::uint32_t byte_count = 0;
     serial_port::timeouts timeouts;
     serial_port::line_settings line_settings;

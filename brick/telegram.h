@@ -3,15 +3,14 @@
 // behind two length bytes the builder keeps equal to what follows them.
 #pragma once
 
-#include "serial_link.h"
 #include "telegram_codes.h"
 
 #include <array>
 
 class telegram {
 public:
-    // What the link's transmit area takes at once.
-    static constexpr int largest = sizeof(serial_link::transmit_area);
+    // What the link sends at once.
+    static constexpr int largest = largest_telegram_size;
 
     telegram(telegram_kind kind, command_code code);
 

@@ -8,6 +8,11 @@
 // Offsets 0 and 1: the length of the rest of the frame, low byte first.
 constexpr std::uint32_t length_prefix_size = 2;
 
+// The most bytes of one telegram the link sends at once, its length included.
+constexpr int largest_telegram_size = 64;
+// The most bytes of one reply the link keeps, its length included.
+constexpr int largest_reply_size = 64;
+
 // The whole frame's size as its two length bytes announce it.
 inline std::uint32_t announced_frame_size(const unsigned char* prefix)
 {

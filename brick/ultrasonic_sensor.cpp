@@ -36,13 +36,6 @@ int ultrasonic_sensor::command(int value)
     return write_register(register_command, value);
 }
 
-bool ultrasonic_sensor::fetch_register(int reg, int& value)
-{
-    if (!select_register(reg))
-        return false;
-    return read_selected(value, nullptr);
-}
-
 bool ultrasonic_sensor::select_register(int reg)
 {
     const unsigned char data[] = {bus_address, static_cast<unsigned char>(reg)};
@@ -50,7 +43,7 @@ bool ultrasonic_sensor::select_register(int reg)
     return wait_until_ready();
 }
 
-bool ultrasonic_sensor::read_selected(int& value, const std::function<void()>& behind)
+std::optional<int> ultrasonic_sensor::read_selected(const std::function<void()>& behind)
 {
     ask_ls_read();
     if (behind)
@@ -59,54 +52,45 @@ bool ultrasonic_sensor::read_selected(int& value, const std::function<void()>& b
     // A whole reply that read no byte off the bus (the sensor busy again)
     // carries no value.
     if (!r.holds(ls_read_reply_used, command_code::ls_read) || r.at(ls_read_bytes_read) < 1)
-        return false;
-    value = r.at(ls_read_bytes_read + 1);
-    return true;
+        return std::nullopt;
+    return r.at(ls_read_bytes_read + 1);
 }
 
-int ultrasonic_sensor::read_register(int reg)
-{
-    int value = 0;
-    return fetch_register(reg, value) ? value : 0;
-}
-
-// A sensor that stays busy or a brick that gives no whole reply reads as 0: a
-// run limited by it stops rather than driving on without a distance.
 int ultrasonic_sensor::read_distance()
 {
-    int centimetres = 0;
-    return fetch_distance(centimetres) ? centimetres : 0;
-}
-
-bool ultrasonic_sensor::fetch_distance(int& centimetres)
-{
-    return fetch_distance(centimetres, {});
+    return given_distance().value_or(0);
 }
 
 std::optional<int> ultrasonic_sensor::given_distance()
 {
-    int centimetres = 0;
-    return fetch_distance(centimetres) ? std::optional<int>(centimetres) : std::nullopt;
+    return take_reading({});
 }
 
 bool ultrasonic_sensor::fetch_distance(int& centimetres, const riding_exchange& behind)
 {
+    const std::optional<int> reading = take_reading(behind);
+    if (reading)
+        centimetres = *reading;
+    return reading.has_value();
+}
+
+std::optional<int> ultrasonic_sensor::take_reading(const riding_exchange& behind)
+{
     command(command_single_measurement);
     const bool selected = wait_until_ready() && select_register(register_distance);
-    int raw = 0;
-    bool read = false;
+    std::optional<int> raw;
     if (selected) {
-        read = read_selected(raw, behind.send);
+        raw = read_selected(behind.send);
     } else if (behind.send) {
         // Nothing of this reading is on its way, but a late reply may be.
         link->discard_input();
         behind.send();
     }
-    if (read)
-        centimetres = static_cast<int>((raw + offset) * scale);
+    const std::optional<int> centimetres =
+        raw ? std::optional<int>(static_cast<int>((*raw + offset) * scale)) : std::nullopt;
     if (behind.take)
-        behind.take(read ? std::optional<int>(centimetres) : std::nullopt);
-    return read;
+        behind.take(centimetres);
+    return centimetres;
 }
 
 int ultrasonic_sensor::initialise()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The ultrasonic range sensor at bus address 0x02 on a low-speed port.
+// The ultrasonic range sensor at bus address 0x02 on a low-speed port: its
+// registers, and the distance by a single measurement each time.
 #pragma once
 
 #include "lowspeed_sensor.h"
@@ -15,28 +16,30 @@ public:
     ultrasonic_sensor() = default;
     ultrasonic_sensor(int p, serial_link* l) : lowspeed_sensor(p, l), scale(1.0f) {}
 
-    // Rebuilds this sensor in place, as constructed from (p, l), under the
-    // link's lock: a run may be reading it on another thread just now.
+    // Rebuilds this sensor in place, as constructed from (p, l), on the link
+    // worker, between two of a run's passes.
     void rebind(int p, serial_link* l);
+    // Writes value to the register; the result of the bus write.
     int write_register(int reg, int value);
-    int read_register(int reg);
     // The command register: 0 = off, 1 = single measurement.
     int command(int value);
     int switch_off() { return command(0); }
-    // Centimetres; 0 when no whole reply came or the sensor stayed busy past
-    // the polling bound, so a run limited by it stops.
-    int read_distance();
-    // The same reading; false, with centimetres untouched, when the sensor
-    // gave none (no whole reply, or busy past the bound).
-    bool fetch_distance(int& centimetres);
-    // The same reading, none when the sensor gave none.
-    std::optional<int> given_distance();
+    // Powers the port for the sensor, takes three readings it throws away and
+    // switches the sensor off, so that each later reading measures once; 1.
     int initialise();
+
+    // One reading: a single measurement, the busy polling, the distance
+    // register read. In centimetres after offset and scale; 0 when the sensor
+    // gave none (no whole reply, or busy past the polling bound), so a run
+    // limited by it stops rather than driving on without a distance.
+    int read_distance();
+    // The same reading; none when the sensor gave none.
+    std::optional<int> given_distance();
 
     // An exchange that rides on a reading's last one: send() goes out right
     // behind the low-speed read telegram, before that reply is read, and
     // take() gets the reading as soon as it is known (none when the sensor
-    // gave none), the link's lock held from the read telegram on. The brick
+    // gave none), in the same request. The brick
     // gets the same telegrams in the same order as from the reading and then
     // the exchange; only the waiting overlaps. A reading that ends before its
     // read telegram sends the rider at its end, as a telegram of its own.
@@ -44,15 +47,15 @@ public:
         std::function<void()> send;
         std::function<void(std::optional<int> centimetres)> take;
     };
-    bool fetch_distance(int& centimetres, const riding_exchange& behind);
+    // The same reading, with behind riding on it (if given); false, with
+    // centimetres untouched, when the sensor gave none.
+    bool fetch_distance(int& centimetres, const riding_exchange& behind = {});
 
 private:
-    // The register's byte in value; false when the sensor stayed busy too
-    // long or the brick gave no whole reply.
-    bool fetch_register(int reg, int& value);
+    std::optional<int> take_reading(const riding_exchange& behind);
     // Asks the sensor for the register's byte; false when it stayed busy too long.
     bool select_register(int reg);
-    // Under the link's lock: the low-speed read and its byte, behind() sent
-    // right after the read telegram.
-    bool read_selected(int& value, const std::function<void()>& behind);
+    // The low-speed read and its byte, behind() sent
+    // right after the read telegram; none without a whole reply that read a byte.
+    std::optional<int> read_selected(const std::function<void()>& behind);
 };

@@ -74,7 +74,7 @@ TEST_P(garbage_replies, leave_nothing_behind_that_shifts_the_next_true_reply)
             continue;
         sensor.read_distance();
         expect_within(24);
-        sensor.read_register(0x42);
+        sensor.given_distance();
         expect_within(24);
         if (round % (10 * c.distance_every) != 0)
             continue;

@@ -4,6 +4,7 @@
 #include "brick.h"
 #include "drive_motor.h"
 #include "link_on_peer.h"
+#include "stop_behind_count.h"
 #include "ultrasonic_sensor.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,10 @@ int position(serial_link* l)
     return drive_motor(0, l).position();
 }
 
-int position_then_stop(serial_link* l)
+int count_then_stop(serial_link* l)
 {
-    return drive_motor(0, l).position_then_stop();
+    drive_motor m(0, l);
+    return position_then_stop(m);
 }
 
 // One field of a device after one query of it.
@@ -49,9 +51,9 @@ const auto tacho_count = field_after(&drive_motor::get_output_state, &drive_moto
 const auto status = field_after(&lowspeed_sensor::ls_status, &lowspeed_sensor::status);
 const auto bytes_ready = field_after(&lowspeed_sensor::ls_status, &lowspeed_sensor::bytes_ready);
 
-int distance_register(serial_link* l)
+int distance(serial_link* l)
 {
-    return ultrasonic_sensor(0, l).read_register(0x42);
+    return ultrasonic_sensor(0, l).read_distance();
 }
 
 // A count of the motor's own, then a reading with the count riding on it:
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         decode_case{"position_minus_1", {output_state_reply({{19, 0xFF}, {20, 0xFF}, {21, 0xFF}, {22, 0xFF}})},
                     position, -1},
         decode_case{"position_int_min", {output_state_reply({{22, 0x80}})}, position, INT_MIN},
-        decode_case{"position_then_stop_10000", {output_state_reply({{19, 0x10}, {20, 0x27}})}, position_then_stop,
+        decode_case{"position_then_stop_10000", {output_state_reply({{19, 0x10}, {20, 0x27}})}, count_then_stop,
                     10000},
         decode_case{"run_state_signed_byte", {output_state_reply({{10, 0xFF}})}, run_state, -1},
         decode_case{"tacho_limit", {output_state_reply({{11, 0x01}, {12, 0x02}, {13, 0x03}, {14, 0x04}})},
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     tacho_count, -2},
         decode_case{"status_unsigned", {status_reply(0xC8)}, status, 200},
         decode_case{"bytes_ready_signed", {status_reply(0x00, 0xFF)}, bytes_ready, -1},
-        decode_case{"reading_255_not_minus_1", {status_reply(0x00), ls_read_reply(0xFF)}, distance_register, 255},
+        decode_case{"reading_255_not_minus_1", {status_reply(0x00), status_reply(0x00), ls_read_reply(0xFF)}, distance, 255},
         decode_case{"distance_with_a_count_riding",
                     {output_state_reply({}), status_reply(0), status_reply(0), ls_read_reply(42),
                      output_state_reply({{19, 0x10}, {20, 0x27}})},
@@ -157,20 +159,23 @@ void PrintTo(const polling_case& c, std::ostream* os)
 
 class busy_polling : public link_on_peer, public ::testing::WithParamInterface<polling_case> {};
 
-// Both busy codes keep the polling going; any other status ends it.
+// Both busy codes keep the polling going; any other status ends it. The case's
+// statuses answer the polling for the distance register, after one that finds
+// the measurement done.
 TEST_P(busy_polling, polls_until_a_status_is_neither_busy_code)
 {
     const auto& c = GetParam();
+    peer.queue(status_reply(0x00));
     for (unsigned char s : c.statuses)
         peer.queue(status_reply(s));
     peer.queue(ls_read_reply(42));
 
-    EXPECT_EQ(ultrasonic_sensor(1, &link).read_register(0x42), 42);
+    EXPECT_EQ(ultrasonic_sensor(1, &link).read_distance(), 42);
 
     std::size_t queries = 0;
     for (const auto& t : peer.transcript())
         queries += t[3] == 0x0E;
-    EXPECT_EQ(queries, c.status_queries);
+    EXPECT_EQ(queries, 1 + c.status_queries);
     EXPECT_EQ(peer.transcript().back(), (bytes{0x03, 0x00, 0x00, 0x10, 0x01}));
 }
 
@@ -200,7 +205,7 @@ int position_then_stop_after_position(serial_link* l)
 {
     drive_motor m(0, l);
     m.position();
-    return m.position_then_stop();
+    return position_then_stop(m);
 }
 
 int second_distance(serial_link* l)
@@ -308,7 +313,7 @@ TEST_F(link_on_peer, polling_ends_when_the_brick_falls_silent_while_busy)
 {
     peer.queue(status_reply(0x20));
     const auto start = steady::now();
-    EXPECT_EQ(ultrasonic_sensor(0, &link).read_register(0x42), 0);
+    EXPECT_EQ(ultrasonic_sensor(0, &link).read_distance(), 0);
     EXPECT_LT(steady::now() - start, std::chrono::seconds(10));
 }
 

@@ -5,6 +5,7 @@
 #include "drive_motor.h"
 #include "link_worker.h"
 #include "link_on_sim.h"
+#include "stop_behind_count.h"
 #include "ultrasonic_sensor.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST_F(link_on_sim, stop_behind_a_position_query_does_not_wait_for_the_count)
     ASSERT_EQ(transcript_of(1).size(), 1u); // running before the count is set
     sim->brick().set_block_tacho_count(0, 1234);
 
-    EXPECT_GE(motor.position_then_stop(), 1234);
+    EXPECT_GE(position_then_stop(motor), 1234);
     const auto transcript = transcript_of(3);
     ASSERT_EQ(transcript.size(), 3u);
     EXPECT_EQ(transcript[1][3], 0x06);

@@ -5,6 +5,7 @@
 #include "brick.h"
 #include "drive_motor.h"
 #include "speaker.h"
+#include "stop_behind_count.h"
 #include "ultrasonic_sensor.h"
 
 namespace {
@@ -66,14 +67,20 @@ std::vector<telegram_case> device_telegram_cases()
         {"reset_counter_on_B", [](serial_link* l) { drive_motor(1, l).reset_counter(); },
          {{0x04, 0x00, 0x80, 0x0A, 0x01, 0x01}}},
         {"position_on_B", [](serial_link* l) { drive_motor(1, l).position(); }, {{0x03, 0x00, 0x00, 0x06, 0x01}}},
-        {"position_then_stop_on_B", [](serial_link* l) { drive_motor(1, l).position_then_stop(); },
+        {"position_then_stop_on_B",
+         [](serial_link* l) {
+             drive_motor motor(1, l);
+             position_then_stop(motor);
+         },
          {{0x03, 0x00, 0x00, 0x06, 0x01},
           {0x0D, 0x00, 0x80, 0x04, 0x01, 0x00, 0x07, 0x01, 0x64, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}}},
         {"battery", [](serial_link* l) { brick(l).battery_millivolts(); }, {{0x02, 0x00, 0x00, 0x0B}}},
         {"input_mode_on_port_4", [](serial_link* l) { lowspeed_sensor(3, l).set_input_mode(0x0B); },
          {{0x05, 0x00, 0x80, 0x05, 0x03, 0x0B, 0x00}}},
-        {"read_register_on_port_2", [](serial_link* l) { ultrasonic_sensor(1, l).read_register(0x42); },
-         {{0x07, 0x00, 0x80, 0x0F, 0x01, 0x02, 0x01, 0x02, 0x42},
+        {"read_distance_on_port_2", [](serial_link* l) { ultrasonic_sensor(1, l).read_distance(); },
+         {{0x08, 0x00, 0x80, 0x0F, 0x01, 0x03, 0x00, 0x02, 0x41, 0x01},
+          {0x03, 0x00, 0x00, 0x0E, 0x01},
+          {0x07, 0x00, 0x80, 0x0F, 0x01, 0x02, 0x01, 0x02, 0x42},
           {0x03, 0x00, 0x00, 0x0E, 0x01},
           {0x03, 0x00, 0x00, 0x10, 0x01}}},
         {"read_distance_on_port_1", [](serial_link* l) { ultrasonic_sensor(0, l).read_distance(); },

@@ -325,7 +325,7 @@ void player::status()
     const std::size_t mark = scripted_port::exchanges().size();
     const int status_before = sensor_.status;
     const int ready_before = sensor_.bytes_ready;
-    const bool busy = sensor_.is_busy();
+    const bool busy = sensor_.ls_status() == 1 && busy_code(sensor_.status);
     const exchange* x = last_with(mark, cmd_ls_status);
     if (x && whole(*x, 6)) {
         FUZZ_CHECK(sensor_.status == x->delivered[4] && sensor_.bytes_ready == static_cast<std::int8_t>(x->delivered[5]),
@@ -376,12 +376,15 @@ void player::output_state(int how)
     }
 }
 
-// A register read or a distance reading: the reply of the bus read that ends
+// A distance reading: the reply of the bus read that ends
 // it, when whole and carrying a byte, else 0.
 void player::reading(bool distance)
 {
     const std::size_t mark = scripted_port::exchanges().size();
-    const int value = distance ? sensor_.read_distance() : sensor_.read_register(in_.byte());
+    // The register byte the input names is taken all the same, so the seeds keep their steps.
+    if (!distance)
+        in_.byte();
+    const int value = sensor_.read_distance();
     const auto& all = scripted_port::exchanges();
     const exchange* last = nullptr;
     for (std::size_t i = mark; i < all.size(); ++i)

@@ -5,7 +5,7 @@
 #include "click_exchanges.h"
 #include "click_input_guard.h"
 #include "connection_memory.h"
-#include "drive_threads.h"
+#include "drive_runs.h"
 #include "reading_report.h"
 #include "remote_state.h"
 #include "shown_readouts.h"

@@ -4,7 +4,7 @@
 // that may still be turning before the window goes.
 #include "mainform.h"
 
-#include "drive_threads.h"
+#include "drive_runs.h"
 #include "memo.h"
 #include "status_hint.h"
 

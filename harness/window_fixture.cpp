@@ -5,7 +5,7 @@
 #include "window_fixture.h"
 
 #include "bitmap_button.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "memo.h"
 #include "reply_buffer.h"
 

@@ -6,7 +6,7 @@
 #include "end_paths.h"
 #include "program_end.h"
 
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "last_resort_stop.h"
 #include "mainform.h"
 #include "remote_state.h"

@@ -5,7 +5,7 @@
 // then WM_ENDSESSION, after which the process may end at any moment).
 #include "end_paths.h"
 
-#include "drive_threads.h"
+#include "drive_thread.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

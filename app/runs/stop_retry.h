@@ -6,7 +6,7 @@
 // again. The link worker holds it as it holds a run.
 #pragma once
 
-#include "drive_threads.h"
+#include "drive_thread.h"
 
 class stop_retry_thread : public drive_thread {
 public:

@@ -5,7 +5,7 @@
 #include "drive_run_support.h"
 
 #include "bitmap_button.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "integer_text.h"
 #include "memo.h"
 

@@ -6,7 +6,7 @@
 #include "fault_support.h"
 
 #include "bitmap_button.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "memo.h"
 
 #include <QCheckBox>

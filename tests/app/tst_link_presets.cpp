@@ -8,7 +8,7 @@
 #include "over_link_preset.h"
 
 #include "bitmap_button.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "memo.h"
 
 #include <QComboBox>

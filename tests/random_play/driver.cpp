@@ -3,7 +3,7 @@
 #include "driver.h"
 
 #include "actions.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "end_paths.h"
 #include "faults.h"
 #include "play_application.h"

@@ -9,7 +9,7 @@
 #include "memo.h"
 #include "bitmap_button.h"
 #include "hand_state.h"
-#include "drive_threads.h"
+#include "drive_thread.h"
 #include "unit_setting.h"
 #include "play_application.h"
 #include "window_fixture.h"

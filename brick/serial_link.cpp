@@ -172,7 +172,6 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
     // A telegram written behind this one wants its reply right after this one.
     if (got.whole && !awaited_.empty() && holds_start_of_reply_to(got, awaited_.front().code))
         got.whole = false;
-    reply_whole_ = got.whole;
     if (received == 0) {
         note_reply_given_up();
         if (status == io_status::ok && !asked_to_stop_waiting() && answering.telegram > unanswered_through_)
@@ -181,7 +180,7 @@ reply serial_link::read_whole_reply(int count, const reply_frame_start* start)
         note_reply_read(answering, got);
     // A reply cut short costs a gap timeout as a missing one costs the start
     // bound: either way the brick cannot be counted on for the rest of the request.
-    if (status == io_status::ok && !reply_whole_)
+    if (status == io_status::ok && !got.whole)
         heard_silence();
     return got;
 }
@@ -192,7 +191,6 @@ std::uint32_t serial_link::begin_read(int count)
 {
     byte_count = 0;
     reply_buffer[0] = 0;
-    reply_whole_ = false;
     return usable_here() ? clamped_count(count) : 0;
 }
 

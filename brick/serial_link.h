@@ -64,9 +64,6 @@ public:
     // The idle watch: sends and reads nothing. Records a hang-up. True while
     // the link is not lost.
     bool watch();
-    // Whether the last read was a read_reply that got the whole frame its
-    // length announced, as that reply's value said.
-    bool reply_was_whole() const { return reply_whole_; }
     // How many telegrams the link has written since the process began: the
     // number of the last one written.
     std::uint64_t telegrams_written() const { return telegrams_written_; }
@@ -159,7 +156,6 @@ private:
     std::atomic<bool> open_{false};
     serial_port::open_failure last_open_failure_;
     std::atomic<bool> lost_{false};
-    bool reply_whole_ = false;
     std::atomic<std::uint64_t> telegrams_written_{0};
     std::atomic<std::uint64_t> answered_through_{0};
     std::atomic<std::uint64_t> unanswered_through_{0};

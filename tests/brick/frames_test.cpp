@@ -95,9 +95,9 @@ protected:
 
     double total_timeout_s(int count) const { return (timeout_ms * count + timeout_ms) / 1000.0; }
 
-    void exchange(int count)
+    reply exchange(int count)
     {
-        request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), count);
+        return request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), count);
     }
 };
 
@@ -108,12 +108,12 @@ TEST_P(bad_frames, end_within_count_and_time_and_leave_the_next_exchange_aligned
     peer.queue(c.answer);
 
     const auto start = steady::now();
-    exchange(c.count);
+    const reply got = exchange(c.count);
     const double took = seconds_since(start);
 
     EXPECT_EQ(link.byte_count, c.expected_bytes);
     EXPECT_LE(link.byte_count, static_cast<std::uint32_t>(c.count));
-    EXPECT_EQ(link.reply_was_whole(), c.whole);
+    EXPECT_EQ(got.whole, c.whole);
     EXPECT_LT(took, total_timeout_s(c.count));
     EXPECT_GE(took, c.at_least_s * 0.95);
     if (c.hangs_up) {

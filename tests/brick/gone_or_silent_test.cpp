@@ -28,8 +28,7 @@ const double waking_timeout_s = std::chrono::duration<double>(serial_link::wakin
 // A battery query by hand: whether its reply came whole.
 bool exchange_whole(serial_link& link)
 {
-    request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
-    return link.reply_was_whole();
+    return request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8).whole;
 }
 
 bool is_error_text()
@@ -68,9 +67,9 @@ TEST_F(link_on_peer, lost_link_fails_every_later_call_at_once)
 
     const auto start = steady::now();
     EXPECT_EQ(link.write(battery_telegram.data(), 4), 0);
-    link.read_reply(8);
+    const reply after_loss = link.read_reply(8);
     EXPECT_TRUE(is_error_text());
-    EXPECT_FALSE(link.reply_was_whole());
+    EXPECT_FALSE(after_loss.whole);
     link.read(8);
     EXPECT_TRUE(is_error_text());
     EXPECT_EQ(ultrasonic_sensor(0, &link).read_distance(), 0);

@@ -83,6 +83,5 @@ inline scripted_peer::bytes cut_to(scripted_peer::bytes reply, std::size_t size)
 inline void link_on_peer::wake_line()
 {
     peer.queue(battery_reply(0x30, 0x1E));
-    request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8);
-    ASSERT_TRUE(link.reply_was_whole());
+    ASSERT_TRUE(request(&link, battery_telegram.data(), static_cast<int>(battery_telegram.size()), 8).whole);
 }

@@ -74,7 +74,6 @@ TEST_P(reply_values, carry_only_their_own_bytes)
 
     // reply_buffer and the link's account of the read keep their own rules:
     // past a short read it still holds what the older reply left.
-    EXPECT_EQ(link.reply_was_whole(), c.whole);
     EXPECT_EQ(link.byte_count, c.count);
     if (c.count < 6) {
         EXPECT_EQ(reply_buffer[6], older_byte_6);

@@ -87,10 +87,10 @@ TEST_P(waking_line, gives_the_first_reply_after_quiet_longer_to_begin)
     const auto start = steady::now();
     if (c.woken_by_a_telegram_without_reply)
         link.write(command_telegram.data(), static_cast<int>(command_telegram.size()));
-    request(&link, status_telegram.data(), static_cast<int>(status_telegram.size()), 6);
+    const reply got = request(&link, status_telegram.data(), static_cast<int>(status_telegram.size()), 6);
     const double took = seconds_since(start);
 
-    EXPECT_EQ(link.reply_was_whole(), c.whole);
+    EXPECT_EQ(got.whole, c.whole);
     EXPECT_GE(took, c.at_least_s);
     EXPECT_LT(took, c.below_s);
 }

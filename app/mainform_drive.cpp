@@ -129,8 +129,10 @@ void TForm1::stopClick()
 {
     if (drive_runs_->terminate_sonar_runs())
         return;
-    const drive_thread::window_stop stop_on_its_way;
-    click(*this).run([this] { drive_runs_->stops().stop_current(); });
+    // The stop is on its way until its step is over.
+    begin_click().step([this, stop_on_its_way = std::make_shared<drive_thread::window_stop>()] {
+        drive_runs_->stops().stop_current();
+    });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -144,7 +146,7 @@ void TForm1::FormClose()
 void TForm1::stop_runs_and_close_link(click& exchanges)
 {
     const bool driving = drive_runs_->terminate_all();
-    exchanges.run([this, driving] {
+    exchanges.step([this, driving] {
         std::lock_guard guard(state().the_link.lock());
         if (driving)
             drive_runs_->stop_driven_motors();

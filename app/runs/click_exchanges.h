@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A click's exchanges with the brick, on a thread of their own: the UI thread
-// waits in a local event loop, so the window goes on painting and running its
-// timers while a reply takes its time (the first reply after a quiet line may
-// begin 1.5 s late), and the handler still reads top to bottom.
+// hands each step's work to it and goes back to its event loop, so the window
+// goes on painting and running its timers while a reply takes its time (the
+// first reply after a quiet line may begin 1.5 s late).
 #pragma once
 
 #include "serial_link.h"
@@ -10,10 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 
 class click_exchanges {
 public:
@@ -23,31 +23,21 @@ public:
     // give_way is true its waits for replies end at once, as missing: a drive
     // run's stop waiting for the link goes out before a click's reading.
     click_exchanges(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way);
+    // Lets the job under way finish; jobs not begun are dropped.
     ~click_exchanges();
     click_exchanges(const click_exchanges&) = delete;
     click_exchanges& operator=(const click_exchanges&) = delete;
 
-    // Runs work on the click's thread and returns its result once it is done.
-    template <class Work>
-    auto run(Work work) -> std::invoke_result_t<Work>
-    {
-        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
-            run_job(work);
-        } else {
-            std::invoke_result_t<Work> result{};
-            run_job([&] { result = work(); });
-            return result;
-        }
-    }
+    // Any thread: job runs on the click's thread, after the jobs submitted
+    // before it. Every exchange of the click passes through here.
+    void submit(std::function<void()> job);
 
 private:
-    void run_job(std::function<void()> job);
     void serve(serial_link& link, std::chrono::milliseconds budget, const std::atomic<bool>& give_way);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::function<void()> job_;
-    bool done_ = false;
+    std::deque<std::function<void()>> jobs_;
     bool ending_ = false;
     std::thread thread_;
 };

@@ -76,8 +76,12 @@ public:
     void publish_port(int com_number, const std::string& device);
     void select_port(int com_number);
 
-    // A mouse click in the middle of the button, as the operator makes it.
+    // A mouse click in the middle of the button, as the operator makes it;
+    // returns once the steps it set going are over.
     static void click(QAbstractButton* button);
+    // Waits until no click of the window has steps under way (a handler
+    // called, a port picked, a click made through X).
+    static void wait_for_clicks();
     // Selects the brick's COM port and clicks Connect (or Disconnect).
     void click_connect();
     // Closes the window and opens a new one on the same brick and config

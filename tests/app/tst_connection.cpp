@@ -173,6 +173,7 @@ void tst_connection::sensor_port_change_while_connected()
     QVERIFY(combo);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key(key));
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(combo->currentIndex(), port);
     QCOMPARE(fixture.telegrams(), initialise_telegrams(port));
@@ -191,6 +192,7 @@ void tst_connection::motor_port_change_takes_effect_with_the_next_motor_telegram
 
     form.motor_port->setFocus();
     QTest::keyClick(form.motor_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(form.motor_port->currentText(), QStringLiteral("Port C"));
     QCOMPARE(fixture.telegrams(), QStringList());
@@ -205,8 +207,10 @@ void tst_connection::port_change_while_disconnected_sends_nothing()
 
     form.front_port->setFocus();
     QTest::keyClick(form.front_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
     form.motor_port->setFocus();
     QTest::keyClick(form.motor_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(fixture.telegrams(), QStringList());
     QCOMPARE(state().front_sensor.port, 3);
@@ -241,6 +245,7 @@ void tst_connection::port_list_reacts_to_a_change_only()
         for (int step = 0; step < steps_down; ++step)
             QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
+        window_fixture::wait_for_clicks();
         QTRY_VERIFY(!combo->view()->isVisible());
     };
     fixture.clear_telegrams();

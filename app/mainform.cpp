@@ -319,11 +319,10 @@ void TForm1::close_connection()
 void TForm1::connection_lost()
 {
     report_reading({reading_event::link_lost});
-    go_disconnected(QStringLiteral("Connection lost"));
-    system_beep();
+    go_disconnected(QStringLiteral("Connection lost")).then([] { system_beep(); });
 }
 
-void TForm1::go_disconnected(const QString& status)
+TForm1::click& TForm1::go_disconnected(const QString& status)
 {
     click& exchanges = begin_click();
     link_watch_->stop();
@@ -337,6 +336,7 @@ void TForm1::go_disconnected(const QString& status)
         lock_remote_controls(true);
         show_battery(0);
     });
+    return exchanges;
 }
 
 void TForm1::watch_link()

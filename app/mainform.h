@@ -192,8 +192,9 @@ private:
     void close_connection();
     // The brick's line went away while connected.
     void connection_lost();
-    // Disconnect's steps, ending with status in the status memo.
-    void go_disconnected(const QString& status);
+    // Disconnect's steps, ending with status in the status memo; later steps
+    // may follow on the click returned.
+    click& go_disconnected(const QString& status);
     // Looks for a hang-up of the line while connected, without sending anything.
     void watch_link();
     // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.

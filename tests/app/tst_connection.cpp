@@ -18,6 +18,7 @@ class tst_connection : public QObject {
 private slots:
     void connect_configures_the_brick_data();
     void connect_configures_the_brick();
+    void connect_returns_before_the_brick_answers();
     void connect_fails_data();
     void connect_fails();
     void reading_above_the_range_fills_the_bar();
@@ -77,6 +78,24 @@ void tst_connection::connect_configures_the_brick()
     QCOMPARE(state().back_sensor.port, 1);
     QCOMPARE(state().front_sensor.link, &state().the_link);
     QCOMPARE(state().back_sensor.link, &state().the_link);
+}
+
+// Connect hands its steps on and returns to the window's own loop at once;
+// the window shows the connection once the brick has answered them all.
+void tst_connection::connect_returns_before_the_brick_answers()
+{
+    sim_options slow;
+    slow.reply_delay_ms = 100;
+    window_fixture fixture(slow);
+    TForm1& form = fixture.form();
+    fixture.select_port(2);
+
+    form.button_conClick();
+    const QString on_return = form.output->text();
+    window_fixture::wait_for_clicks();
+
+    QCOMPARE(on_return, QStringLiteral("Not connected"));
+    check_connected(form);
 }
 
 void tst_connection::connect_fails_data()

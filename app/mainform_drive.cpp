@@ -129,10 +129,9 @@ void TForm1::stopClick()
 {
     if (drive_runs_->terminate_sonar_runs())
         return;
-    // The stop is on its way until its step is over.
-    begin_click().step([this, stop_on_its_way = std::make_shared<drive_thread::window_stop>()] {
-        drive_runs_->stops().stop_current();
-    });
+    // On its way from before the click until its step is over.
+    const auto stop_on_its_way = std::make_shared<drive_thread::window_stop>();
+    begin_click().step([this, stop_on_its_way] { drive_runs_->stops().stop_current(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.

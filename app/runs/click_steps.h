@@ -44,6 +44,7 @@ public:
         return *this;
     }
 
+    // A step whose work's end is all the chain waits for.
     template <class Work>
     click_steps& step(Work work)
     {

@@ -115,6 +115,8 @@ TForm1::TForm1(QWidget* parent, connection_memory memory)
 // held down reports its release; the handlers and the runs are gone by then.
 TForm1::~TForm1()
 {
+    // Each click's thread ends with the exchange under way; its later steps go.
+    clicks_.clear();
     for (QObject* control : findChildren<QObject*>())
         disconnect(control, nullptr, this, nullptr);
 }
@@ -209,9 +211,12 @@ void TForm1::button_conClick()
         open_connection();
 }
 
-TForm1::click::click(TForm1& form)
-    : click_exchanges(state().the_worker, click_wait_budget), form_(form),
-      input_guard_({form.stop, form.Button1})
+TForm1::click::click(TForm1& form, link_worker::rank priority)
+    : click_steps(&form, state().the_worker, click_wait_budget, priority,
+                  [&form, this] {
+                      std::erase_if(form.clicks_, [this](const std::unique_ptr<click>& c) { return c.get() == this; });
+                  }),
+      form_(form), input_guard_({form.stop, form.Button1})
 {
     if (form_.clicks_under_way_++ == 0)
         form_.drive_runs_->hold_window_changes(true);
@@ -226,53 +231,72 @@ TForm1::click::~click()
         QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
 }
 
+TForm1::click& TForm1::begin_click(link_worker::rank priority)
+{
+    return *clicks_.emplace_back(std::make_unique<click>(*this, priority));
+}
+
 // A brick that falls silent halfway costs one missing reply's wait, not one
 // for each of the seven queries: the click gives up on it once, and on a slow
 // or busy one at the click's budget.
 void TForm1::open_connection()
 {
-    click exchanges(*this);
     const std::string port_name = "\\\\.\\" + bt_port->currentText().toStdString();
-    const int opened = exchanges.run([&port_name] { return state().the_link.open(port_name.c_str()); });
-    show_open_failure(*status_hint_, state().the_link.last_open_failure(), state().serial_device_directory);
-    if (!opened) {
-        output->setText(QStringLiteral("COM-PORT NOT OK"));
-        return;
-    }
-    const int millivolts = exchanges.run([] { return state().the_brick.battery_millivolts(); });
-    show_battery(millivolts);
-    reading_report battery{reading_event::connect};
-    battery.battery_mv = reading_value::of(millivolts);
-    report_reading(battery);
-    if (battery_level->value() == 0) {
-        exchanges.run([] { state().the_link.close(); });
-        output->setText(QStringLiteral("No KORA!"));
-        system_beep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        system_beep();
-        return;
-    }
+    click& exchanges = begin_click();
+    exchanges
+        .step([port_name] { return state().the_link.open(port_name.c_str()); },
+              [this](int opened) {
+                  show_open_failure(*status_hint_, state().the_link.last_open_failure(),
+                                    state().serial_device_directory);
+                  if (!opened)
+                      output->setText(QStringLiteral("COM-PORT NOT OK"));
+                  return opened != 0;
+              })
+        .step([] { return state().the_brick.battery_millivolts(); },
+              [this, &exchanges](int millivolts) {
+                  show_battery(millivolts);
+                  reading_report battery{reading_event::connect};
+                  battery.battery_mv = reading_value::of(millivolts);
+                  report_reading(battery);
+                  if (battery_level->value() == 0)
+                      exchanges.instead([] { state().the_link.close(); }, [this] {
+                          output->setText(QStringLiteral("No KORA!"));
+                          system_beep();
+                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                          system_beep();
+                      });
+              });
     // The brick keeps the last output state it got: a motor whose stop never
     // reached it still turns, and gets its stop now, on the port it was driven on.
     const std::string com_name = bt_port->currentText().toStdString();
-    exchanges.run([this, &com_name] {
-        drive_runs_->stops().use_line(com_name);
-        drive_runs_->stops().send();
-    });
-    button_con->setEnabled(false);
-    button_con->setText(QStringLiteral("Disconnect"));
-    const int front = front_port->currentIndex();
-    const int back = back_port->currentIndex();
-    const int motor = motor_port->currentIndex();
-    exchanges.run([front, back, motor] {
-        remote_state& remote = state();
-        remote.front_sensor.rebind(front, &remote.the_link);
-        remote.back_sensor.rebind(back, &remote.the_link);
-        remote.the_motor.set_port(motor);
-        remote.back_sensor.initialise();
-        remote.front_sensor.initialise();
-        remote.the_speaker.beep(300);
-    });
+    exchanges
+        .step(
+            [this, com_name] {
+                drive_runs_->stops().use_line(com_name);
+                drive_runs_->stops().send();
+            },
+            [this, &exchanges] {
+                button_con->setEnabled(false);
+                button_con->setText(QStringLiteral("Disconnect"));
+                const int front = front_port->currentIndex();
+                const int back = back_port->currentIndex();
+                const int motor = motor_port->currentIndex();
+                exchanges.step(
+                    [front, back, motor] {
+                        remote_state& remote = state();
+                        remote.front_sensor.rebind(front, &remote.the_link);
+                        remote.back_sensor.rebind(back, &remote.the_link);
+                        remote.the_motor.set_port(motor);
+                        remote.back_sensor.initialise();
+                        remote.front_sensor.initialise();
+                        remote.the_speaker.beep(300);
+                    },
+                    [this] { connected_as_chosen(); });
+            });
+}
+
+void TForm1::connected_as_chosen()
+{
     output->setText(QStringLiteral("Connection OK!"));
     if (!memory_.save(connection_choices()))
         std::fprintf(stderr, "verimo: the connection could not be remembered in %s\n",
@@ -295,22 +319,24 @@ void TForm1::close_connection()
 void TForm1::connection_lost()
 {
     report_reading({reading_event::link_lost});
-    go_disconnected(QStringLiteral("Connection lost"));
-    system_beep();
+    go_disconnected(QStringLiteral("Connection lost")).then([] { system_beep(); });
 }
 
-void TForm1::go_disconnected(const QString& status)
+TForm1::click& TForm1::go_disconnected(const QString& status)
 {
-    click exchanges(*this);
+    click& exchanges = begin_click();
     link_watch_->stop();
     stop_runs_and_close_link(exchanges);
-    drive_runs_->stops().line_ended(state().the_link.lost());
-    output->setText(status);
-    review_stops();
-    button_con->setText(QStringLiteral("Connect"));
-    bt_port->setEnabled(true);
-    lock_remote_controls(true);
-    show_battery(0);
+    exchanges.then([this, status] {
+        drive_runs_->stops().line_ended(state().the_link.lost());
+        output->setText(status);
+        review_stops();
+        button_con->setText(QStringLiteral("Connect"));
+        bt_port->setEnabled(true);
+        lock_remote_controls(true);
+        show_battery(0);
+    });
+    return exchanges;
 }
 
 void TForm1::watch_link()
@@ -342,7 +368,7 @@ void TForm1::show_battery(int millivolts)
 void TForm1::motor_portChange()
 {
     const int port = motor_port->currentIndex();
-    click(*this).run([port] { state().the_motor.set_port(port); });
+    begin_click().step([port] { state().the_motor.set_port(port); });
 }
 
 // A sensor's initialise is three readings: a silent brick costs one missing
@@ -350,13 +376,13 @@ void TForm1::motor_portChange()
 void TForm1::front_portChange()
 {
     const int port = front_port->currentIndex();
-    click(*this).run([port] { move_sensor(state().front_sensor, port); });
+    begin_click().step([port] { move_sensor(state().front_sensor, port); });
 }
 
 void TForm1::back_portChange()
 {
     const int port = back_port->currentIndex();
-    click(*this).run([port] { move_sensor(state().back_sensor, port); });
+    begin_click().step([port] { move_sensor(state().back_sensor, port); });
 }
 
 void TForm1::Button1Click()

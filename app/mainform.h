@@ -2,7 +2,7 @@
 // The main window TForm1 with its controls and handlers.
 #pragma once
 
-#include "click_exchanges.h"
+#include "click_steps.h"
 #include "click_input_guard.h"
 #include "connection_memory.h"
 #include "drive_runs.h"
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -125,6 +126,9 @@ public:
     void reset_distanceClick();
     void set_inchClick();
 
+    // True from a click on a handler that exchanges telegrams until its steps are over.
+    bool click_pending() const { return clicks_under_way_ > 0; }
+
     // Enables the remote controls when flag is false, disables them when true.
     void lock_remote_controls(bool flag);
     // Checks the limit text; a valid limit becomes limit_value. Refusals show a message box.
@@ -157,15 +161,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // Opened by each handler that exchanges telegrams: its exchanges run on a
-    // thread of their own while the window goes on painting and drops the
+    // Begun by each handler that exchanges telegrams: its steps' exchanges are
+    // served by the link worker while the window goes on painting and drops the
     // operator's presses, clicks and keys but for Stop, Escape and Exit. Until
-    // the last click ends, the runs' changes, the link watch's timer and the
-    // window's going wait, so nothing comes between a handler's steps; a close
-    // ends the runs at once all the same.
-    class click : public click_exchanges {
+    // the last click's chain ends, the runs' changes, the link watch's timer
+    // and the window's going wait, so nothing comes between a handler's steps;
+    // a close ends the runs at once all the same.
+    class click : public click_steps {
     public:
-        explicit click(TForm1& form);
+        // A stop's click (Stop with no run to end) goes before every other.
+        click(TForm1& form, link_worker::rank priority);
         ~click();
         click(const click&) = delete;
         click& operator=(const click&) = delete;
@@ -174,18 +179,23 @@ private:
         TForm1& form_;
         click_input_guard input_guard_;
     };
+    // A new click, which the window keeps until its chain ends.
+    click& begin_click(link_worker::rank priority = link_worker::rank::click);
 
     void take_controls();
     void show_pictures();
     void connect_handlers();
     void connect_port_list(QComboBox* list, void (TForm1::*handler)());
     void open_connection();
+    // Connect's last step, once the sensors are set up.
+    void connected_as_chosen();
     connection_lists connection_choices() const;
     void close_connection();
     // The brick's line went away while connected.
     void connection_lost();
-    // Disconnect's steps, ending with status in the status memo.
-    void go_disconnected(const QString& status);
+    // Disconnect's steps, ending with status in the status memo; later steps
+    // may follow on the click returned.
+    click& go_disconnected(const QString& status);
     // Looks for a hang-up of the line while connected, without sending anything.
     void watch_link();
     // The timer's look, left out while a click exchanges: its own exchanges meet a hang-up.
@@ -233,7 +243,8 @@ private:
     QTimer* link_watch_ = nullptr;
     // Sonar-limited runs started whose end the window has not yet applied.
     int sonar_runs_holding_ = 0;
-    // Clicks whose exchanges are under way, and a close that waits for their end.
+    // Clicks whose chains are under way, and a close that waits for their end.
+    std::list<std::unique_ptr<click>> clicks_;
     int clicks_under_way_ = 0;
     bool close_after_click_ = false;
     bool closing_without_asking_ = false;

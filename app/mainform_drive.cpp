@@ -132,7 +132,7 @@ void TForm1::stopClick()
 {
     if (drive_runs_->terminate_sonar_runs())
         return;
-    drive_runs_->stop_current();
+    begin_click(link_worker::rank::stop).step([this] { drive_runs_->stops().stop_current(); });
 }
 
 // Nothing waits here; the program's end gives the runs a moment to stop the motor.
@@ -147,7 +147,7 @@ void TForm1::FormClose()
 void TForm1::stop_runs_and_close_link(click& exchanges)
 {
     const bool driving = drive_runs_->terminate_all();
-    exchanges.run([this, driving] {
+    exchanges.step([this, driving] {
         if (driving)
             drive_runs_->stop_driven_motors();
         state().the_link.close();

@@ -30,6 +30,12 @@ void show_distance(std::optional<int> reading, memo* display, shown_readouts& sh
     shown.shown(display, on_show);
 }
 
+// The motor's count as a click's step reads it.
+struct motor_count {
+    int value = 0;
+    bool answered = false;
+};
+
 reading_value value_of(std::optional<int> reading)
 {
     return reading ? reading_value::of(*reading) : reading_value::no_reply();
@@ -46,44 +52,54 @@ QString converted_limit_text(int limit, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    const std::optional<int> reading = click(*this).run([] { return state().front_sensor.given_distance(); });
-    show_distance(reading, distance_front, shown_);
-    reading_report r{reading_event::update};
-    r.front_cm = value_of(reading);
-    report_reading(r);
+    begin_click().step([] { return state().front_sensor.given_distance(); }, [this](std::optional<int> reading) {
+        show_distance(reading, distance_front, shown_);
+        reading_report r{reading_event::update};
+        r.front_cm = value_of(reading);
+        report_reading(r);
+    });
 }
 
 void TForm1::get_distance_backClick()
 {
-    const std::optional<int> reading = click(*this).run([] { return state().back_sensor.given_distance(); });
-    show_distance(reading, distance_back, shown_);
-    reading_report r{reading_event::update};
-    r.back_cm = value_of(reading);
-    report_reading(r);
+    begin_click().step([] { return state().back_sensor.given_distance(); }, [this](std::optional<int> reading) {
+        show_distance(reading, distance_back, shown_);
+        reading_report r{reading_event::update};
+        r.back_cm = value_of(reading);
+        report_reading(r);
+    });
 }
 
 // A count that got no reply is the one kept from before, shown as ever.
 void TForm1::get_lengthClick()
 {
-    bool answered = false;
-    const int count = click(*this).run([&answered] { return state().the_motor.position(answered); });
-    const shown_reading on_show{shown_reading::kind::length, count};
-    show_length->setText(QString::fromStdString(readout_text(on_show)));
-    shown_.shown(show_length, on_show);
-    reading_report r{reading_event::update};
-    r.length_cm = answered ? reading_value::of(length_in_centimetres(count)) : reading_value::no_reply();
-    report_reading(r);
+    begin_click().step(
+        [] {
+            motor_count count;
+            count.value = state().the_motor.position(count.answered);
+            return count;
+        },
+        [this](motor_count count) {
+            const shown_reading on_show{shown_reading::kind::length, count.value};
+            show_length->setText(QString::fromStdString(readout_text(on_show)));
+            shown_.shown(show_length, on_show);
+            reading_report r{reading_event::update};
+            r.length_cm = count.answered ? reading_value::of(length_in_centimetres(count.value))
+                                         : reading_value::no_reply();
+            report_reading(r);
+        });
 }
 
 // Reset's "0" is the same in either unit.
 void TForm1::reset_distanceClick()
 {
-    click(*this).run([] { state().the_motor.reset_counter(); });
-    show_length->setText(QStringLiteral("0"));
-    shown_.forget(show_length);
-    reading_report r{reading_event::reset};
-    r.length_cm = reading_value::of(0);
-    report_reading(r);
+    begin_click().step([] { state().the_motor.reset_counter(); }, [this] {
+        show_length->setText(QStringLiteral("0"));
+        shown_.forget(show_length);
+        reading_report r{reading_event::reset};
+        r.length_cm = reading_value::of(0);
+        report_reading(r);
+    });
 }
 
 void TForm1::rewrite_readouts()

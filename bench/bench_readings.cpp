@@ -114,6 +114,7 @@ std::vector<bench_row> cycle()
         }
     }
     form.stopClick();
+    window_fixture::wait_for_clicks();
     run_message_loop(500);
     bench_row row;
     row.figure = "reading cycle of a run with the chart open and recording, against without";

@@ -162,6 +162,13 @@ void window_fixture::select_port(int com_number)
 void window_fixture::click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    wait_for_clicks();
+}
+
+void window_fixture::wait_for_clicks()
+{
+    if (Form1 && !QTest::qWaitFor([] { return !Form1 || !Form1->click_pending(); }, 60000))
+        qWarning("window_fixture: a click's steps did not end");
 }
 
 void window_fixture::on_the_link_worker(const std::function<void()>& work)

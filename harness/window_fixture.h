@@ -77,8 +77,12 @@ public:
     void publish_port(int com_number, const std::string& device);
     void select_port(int com_number);
 
-    // A mouse click in the middle of the button, as the operator makes it.
+    // A mouse click in the middle of the button, as the operator makes it;
+    // returns once the steps it set going are over.
     static void click(QAbstractButton* button);
+    // Waits until no click of the window has steps under way (a handler
+    // called, a port picked, a click made through X).
+    static void wait_for_clicks();
     // Work on the link worker's thread, which alone uses the link and its
     // devices; waits for it.
     static void on_the_link_worker(const std::function<void()>& work);

@@ -109,14 +109,6 @@ bool drive_runs::terminate_all()
     return terminate_runs_of_kind<drive_thread>();
 }
 
-void drive_runs::stop_current()
-{
-    link_worker::policy asked;
-    asked.priority = link_worker::rank::stop;
-    asked.asked_by = "Stop";
-    state().the_worker.post(asked, [share = share_](serial_link&) { share->stops.stop_current(); });
-}
-
 void drive_runs::stop_driven_motors()
 {
     remote_state& remote = state();

@@ -43,8 +43,6 @@ public:
     bool terminate_free_runs();
     bool terminate_sonar_runs();
     bool terminate_all();
-    // Stops the motor on the port it is set to now, before any click or pass.
-    void stop_current();
     // On the link worker: stops the motor on the current port and on every
     // port a run still working drove; a stop that fails is owed.
     void stop_driven_motors();

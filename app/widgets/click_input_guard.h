@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// While a click's exchanges run, the operator's presses, clicks and keys are
-// dropped, never kept for later: kept, they would reach the controls as the
+// While a click's steps are under way, the operator's presses, clicks and
+// keys are dropped, never kept for later: kept, they would reach the controls as the
 // click leaves them (a click on the greyed Forward during Connect would start
 // a run once Connect has enabled it). Releases of presses made before the
 // click still go through, so a drive button held down still learns of its

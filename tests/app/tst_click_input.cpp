@@ -133,6 +133,7 @@ void tst_click_input::release_during_a_click_ends_the_held_run()
     QTimer::singleShot(0, &form, [&] {
         QTimer::singleShot(slow_reply_ms, [&x] { x.release(); });
         form.get_distance_frontClick();
+        window_fixture::wait_for_clicks();
         released_within_the_click = released;
     });
     QTRY_VERIFY_WITH_TIMEOUT(released, run_timeout_ms);
@@ -213,6 +214,7 @@ void tst_click_input::stop_gets_through_a_click()
             act(x, form);
         });
         form.get_distance_frontClick();
+        window_fixture::wait_for_clicks();
         click_ended = stop_arrival::clock::now();
         click_over = true;
     });

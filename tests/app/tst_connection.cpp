@@ -18,6 +18,7 @@ class tst_connection : public QObject {
 private slots:
     void connect_configures_the_brick_data();
     void connect_configures_the_brick();
+    void connect_returns_before_the_brick_answers();
     void connect_fails_data();
     void connect_fails();
     void reading_above_the_range_fills_the_bar();
@@ -77,6 +78,24 @@ void tst_connection::connect_configures_the_brick()
     QCOMPARE(state().back_sensor.port, 1);
     QCOMPARE(state().front_sensor.link, &state().the_link);
     QCOMPARE(state().back_sensor.link, &state().the_link);
+}
+
+// Connect hands its steps on and returns to the window's own loop at once;
+// the window shows the connection once the brick has answered them all.
+void tst_connection::connect_returns_before_the_brick_answers()
+{
+    sim_options slow;
+    slow.reply_delay_ms = 100;
+    window_fixture fixture(slow);
+    TForm1& form = fixture.form();
+    fixture.select_port(2);
+
+    form.button_conClick();
+    const QString on_return = form.output->text();
+    window_fixture::wait_for_clicks();
+
+    QCOMPARE(on_return, QStringLiteral("Not connected"));
+    check_connected(form);
 }
 
 void tst_connection::connect_fails_data()
@@ -173,6 +192,7 @@ void tst_connection::sensor_port_change_while_connected()
     QVERIFY(combo);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key(key));
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(combo->currentIndex(), port);
     QCOMPARE(fixture.telegrams(), initialise_telegrams(port));
@@ -191,6 +211,7 @@ void tst_connection::motor_port_change_takes_effect_with_the_next_motor_telegram
 
     form.motor_port->setFocus();
     QTest::keyClick(form.motor_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(form.motor_port->currentText(), QStringLiteral("Port C"));
     QCOMPARE(fixture.telegrams(), QStringList());
@@ -205,8 +226,10 @@ void tst_connection::port_change_while_disconnected_sends_nothing()
 
     form.front_port->setFocus();
     QTest::keyClick(form.front_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
     form.motor_port->setFocus();
     QTest::keyClick(form.motor_port, Qt::Key_End);
+    window_fixture::wait_for_clicks();
 
     QCOMPARE(fixture.telegrams(), QStringList());
     QCOMPARE(state().front_sensor.port, 3);
@@ -241,6 +264,7 @@ void tst_connection::port_list_reacts_to_a_change_only()
         for (int step = 0; step < steps_down; ++step)
             QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
+        window_fixture::wait_for_clicks();
         QTRY_VERIFY(!combo->view()->isVisible());
     };
     fixture.clear_telegrams();

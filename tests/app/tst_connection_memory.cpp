@@ -80,6 +80,7 @@ void pick(QComboBox* list, const QString& entry)
     for (int step = 0; step < std::abs(steps); ++step)
         QTest::keyClick(list->view(), steps > 0 ? Qt::Key_Down : Qt::Key_Up);
     QTest::keyClick(list->view(), Qt::Key_Return);
+    window_fixture::wait_for_clicks();
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(list->currentText(), entry);
 }

@@ -336,6 +336,7 @@ void tst_drive_runs::disconnect_during_a_run()
     QVERIFY(press_until_driving(fixture, form.fwd, sonar, run_timeout_ms));
     // Not by mouse: a click elsewhere would end a held free run before the disconnect.
     form.button_con->click();
+    window_fixture::wait_for_clicks();
     QVERIFY(!state().the_link.is_open());
     QVERIFY(runs_end(form, run_timeout_ms));
     // The run's end gives back the port lists it locked.

@@ -270,6 +270,7 @@ void tst_link_loss::brick_goes_away_or_falls_silent_data()
                f.brick().set_silent(true);
                f.form().back_port->setFocus();
                QTest::keyClick(f.form().back_port, Qt::Key_Home);
+               f.wait_for_clicks();
            })
         << connection_ok << false << silent_initialise("00") << "-" << "-";
     QTest::newRow("replies stop, then the Update buttons")
@@ -343,6 +344,7 @@ void tst_link_loss::owed_stop_reaches_the_brick_data()
                holding_a_quiet_free_run(f);
                f.form().motor_port->setFocus();
                QTest::keyClick(f.form().motor_port, Qt::Key_Down);
+               f.wait_for_clicks();
                hang_up(f);
                QTest::mouseRelease(f.form().fwd, Qt::LeftButton);
            })
@@ -427,6 +429,7 @@ void tst_link_loss::busy_sensor_holds_no_click_data()
                f.brick().set_stay_busy(true);
                f.form().back_port->setFocus();
                QTest::keyClick(f.form().back_port, Qt::Key_Home);
+               f.wait_for_clicks();
            })
         << silent_initialise("00");
     QTest::newRow("the front Update button")
@@ -458,6 +461,7 @@ void tst_link_loss::busy_sensor_holds_no_click_data()
                slow_and_busy(f);
                f.form().back_port->setFocus();
                QTest::keyClick(f.form().back_port, Qt::Key_Home);
+               f.wait_for_clicks();
            })
         << QStringList{};
     QTest::newRow("the front Update button, slow and busy")

@@ -193,6 +193,7 @@ void tst_link_presets::motor_list_picked_during_a_waking_pass_keeps_the_window_a
         ui_watch watch(form.battery_level);
         form.motor_port->setFocus();
         QTest::keyClick(form.motor_port, Qt::Key_End);
+        window_fixture::wait_for_clicks();
         QTest::qWait(1500);
         stall = watch.stall(1000);
     }

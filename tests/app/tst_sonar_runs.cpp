@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -360,8 +361,15 @@ void tst_sonar_runs::older_runs_end_keeps_a_newer_runs_lock()
     QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
 
     // No events in between: the older run's end waits for the window meanwhile.
+    // Connect is clicked as Disconnect's last step leaves the window disconnected.
+    const QMetaObject::Connection reconnect
+        = QObject::connect(form.battery_level, &QProgressBar::valueChanged, &form, [&form](int value) {
+              if (value == 0 && form.button_con->text() == QStringLiteral("Connect"))
+                  form.button_con->click();
+          });
     form.button_con->click();
-    form.button_con->click();
+    window_fixture::wait_for_clicks();
+    QObject::disconnect(reconnect);
     QCOMPARE(form.output->text(), QStringLiteral("Connection OK!"));
     QVERIFY(press_until_driving(fixture, form.fwd, true, run_timeout_ms));
     QTest::qWait(500);

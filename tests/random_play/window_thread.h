@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Random play's operator acts from a thread of their own; what touches the
 // window, the rules or the brick's faults runs on the window's thread, in
-// turn with the window's own events (also inside a click's local loop).
+// turn with the window's own events (also between a click's steps).
 #pragma once
 
 #include <QCoreApplication>

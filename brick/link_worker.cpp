@@ -208,54 +208,75 @@ bool link_worker::take_next(request& next, std::shared_ptr<link_intent>& intent,
     return false;
 }
 
+// One thing at a time, in rank order; the end once nothing of a stop's rank is left.
 void link_worker::serve()
 {
     std::unique_lock guard(mutex_);
     for (;;) {
-        request next;
-        std::shared_ptr<link_intent> intent;
-        bool finishing = false;
-        if (take_next(next, intent, finishing)) {
-            guard.unlock();
-            if (!intent)
-                run_request(next);
-            else if (finishing)
-                run_finish(*intent);
-            else
-                run_pass(*intent);
-            guard.lock();
-            if (finishing)
-                forget(*intent);
-            update_give_way();
-            changed_.notify_all();
+        if (serve_next(guard))
             continue;
-        }
         if (ending_) {
-            const job last = std::move(last_);
-            guard.unlock();
-            link_.follow(nullptr);
-            if (last)
-                last(link_);
-            guard.lock();
-            ended_ = true;
-            changed_.notify_all();
+            serve_last(guard);
             return;
         }
-        // Nothing to do but idle passes: the line is watched meanwhile.
-        const auto pause = held_.empty() ? idle_look : idle_pass_bound;
-        changed_.wait_for(guard, pause, [this] { return woken_ || !stops_.empty() || !clicks_.empty() ||
-                                                        !passes_.empty() || ending_ ||
-                                                        std::any_of(held_.begin(), held_.end(), [](const auto& i) {
-                                                            return i->end_asked_.load();
-                                                        }); });
-        woken_ = false;
-        for (const auto& held : held_)
-            held->idle_ = false;
-        guard.unlock();
-        link_.follow(nullptr);
-        link_.watch();
-        guard.lock();
+        wait_idle(guard);
     }
+}
+
+bool link_worker::serve_next(std::unique_lock<std::mutex>& guard)
+{
+    request next;
+    std::shared_ptr<link_intent> intent;
+    bool finishing = false;
+    if (!take_next(next, intent, finishing))
+        return false;
+    guard.unlock();
+    if (!intent)
+        run_request(next);
+    else if (finishing)
+        run_finish(*intent);
+    else
+        run_pass(*intent);
+    guard.lock();
+    if (finishing)
+        forget(*intent);
+    update_give_way();
+    changed_.notify_all();
+    return true;
+}
+
+void link_worker::serve_last(std::unique_lock<std::mutex>& guard)
+{
+    const job last = std::move(last_);
+    guard.unlock();
+    link_.follow(nullptr);
+    if (last)
+        last(link_);
+    guard.lock();
+    ended_ = true;
+    changed_.notify_all();
+}
+
+// Nothing to do but idle passes, if any: they are asked again soon, and the
+// line is watched meanwhile, every idle_look at most.
+void link_worker::wait_idle(std::unique_lock<std::mutex>& guard)
+{
+    const auto pause = held_.empty() ? idle_look : idle_pass_bound;
+    changed_.wait_for(guard, pause, [this] {
+        return woken_ || !stops_.empty() || !clicks_.empty() || !passes_.empty() || ending_
+               || std::any_of(held_.begin(), held_.end(), [](const auto& i) { return i->end_asked_.load(); });
+    });
+    woken_ = false;
+    for (const auto& held : held_)
+        held->idle_ = false;
+    const auto now = serial_port::now();
+    if (now - last_watch_ < idle_look)
+        return;
+    last_watch_ = now;
+    guard.unlock();
+    link_.follow(nullptr);
+    link_.watch();
+    guard.lock();
 }
 
 void link_worker::run_request(const request& r)

@@ -101,6 +101,10 @@ private:
         job work;
     };
     void serve();
+    // Each under mutex_, held by guard and let go while the link is used.
+    bool serve_next(std::unique_lock<std::mutex>& guard);
+    void serve_last(std::unique_lock<std::mutex>& guard);
+    void wait_idle(std::unique_lock<std::mutex>& guard);
     // Under mutex_: the next thing to do, if any.
     bool take_next(request& next, std::shared_ptr<link_intent>& intent, bool& finishing);
     void run_request(const request& r);
@@ -125,6 +129,7 @@ private:
     std::size_t next_pass_ = 0;
     bool woken_ = false;
     int giving_way_ = 0;
+    std::chrono::steady_clock::time_point last_watch_{};
     bool ending_ = false;
     bool ended_ = false;
     job last_;

@@ -37,7 +37,8 @@ link_worker::~link_worker()
         thread_.detach();
         return;
     }
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 std::shared_ptr<exchange_policy> link_worker::policy_for(const policy& asked) const
@@ -143,7 +144,16 @@ bool link_worker::end(job last, std::chrono::milliseconds bound)
         update_give_way();
         changed_.notify_all();
     }
-    return changed_.wait_for(guard, bound, [this] { return ended_; });
+    if (!changed_.wait_for(guard, bound, [this] { return ended_; }))
+        return false;
+    // The thread is over, or about to be: it is joined here, once, so an end
+    // through exit() (which never reaches the destructor) leaves no thread behind.
+    if (!joining_ && !serving_here()) {
+        joining_ = true;
+        guard.unlock();
+        thread_.join();
+    }
+    return true;
 }
 
 link_worker::give_way_scope::give_way_scope(link_worker& worker) : worker_(worker)

@@ -132,6 +132,7 @@ private:
     std::chrono::steady_clock::time_point last_watch_{};
     bool ending_ = false;
     bool ended_ = false;
+    bool joining_ = false;
     job last_;
     std::atomic<bool> give_way_{false};
     std::thread::id thread_id_;

@@ -115,7 +115,7 @@ TForm1::TForm1(QWidget* parent, connection_memory memory)
 // held down reports its release; the handlers and the runs are gone by then.
 TForm1::~TForm1()
 {
-    // Each click's thread ends with the exchange under way; its later steps go.
+    // Each click lets its exchange under way on the link worker end; its later steps go.
     clicks_.clear();
     for (QObject* control : findChildren<QObject*>())
         disconnect(control, nullptr, this, nullptr);
@@ -363,8 +363,8 @@ void TForm1::show_battery(int millivolts)
                                                          : QStringLiteral("Volt"));
 }
 
-// Sends nothing, but takes the link's lock, which a run's exchange may hold
-// while a waking line takes its time: the window goes on meanwhile.
+// Sends nothing, but changes the port on the link worker, between two of a
+// run's passes, which may wait on a waking line: the window goes on meanwhile.
 void TForm1::motor_portChange()
 {
     const int port = motor_port->currentIndex();

@@ -72,7 +72,7 @@ void TForm1::sonar_run_ended()
         lock_remote_controls(true);
 }
 
-// The runs read these at each use, from their own threads.
+// The runs read these at each use, on the link worker.
 void TForm1::mirror_drive_controls()
 {
     drive_runs_->set_update_sonar(update_sonar->isChecked());

@@ -3,8 +3,6 @@
 // single-measurement distance reading.
 #include "ultrasonic_sensor.h"
 
-#include <mutex>
-
 namespace {
 
 constexpr unsigned char bus_address = 0x02;

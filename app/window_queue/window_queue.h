@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Hands work from a drive run's thread to the UI thread: closures queued under a
+// Hands work from the link worker's runs to the UI thread: closures queued under a
 // lock, applied there in order by the event loop, never inside a running handler.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 class window_queue_drainer;
 
-// Not a QObject: a run may hold the last reference and release it on its own thread.
+// Not a QObject: a run may hold the last reference and release it on the link worker.
 class window_queue {
 public:
     using task = std::function<void()>;

@@ -272,9 +272,11 @@ void link_worker::serve_last(std::unique_lock<std::mutex>& guard)
 void link_worker::wait_idle(std::unique_lock<std::mutex>& guard)
 {
     const auto pause = held_.empty() ? idle_look : idle_pass_bound;
+    // A run just held, or one asked to end, is served at once.
     changed_.wait_for(guard, pause, [this] {
         return woken_ || !stops_.empty() || !clicks_.empty() || !passes_.empty() || ending_
-               || std::any_of(held_.begin(), held_.end(), [](const auto& i) { return i->end_asked_.load(); });
+               || std::any_of(held_.begin(), held_.end(),
+                              [](const auto& i) { return !i->idle_ || i->end_asked_.load(); });
     });
     woken_ = false;
     for (const auto& held : held_)

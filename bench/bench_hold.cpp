@@ -60,24 +60,6 @@ const char* name_of(hold_by hold)
     }
 }
 
-// Waits in the message loop, as the application does, looking every
-// millisecond: QTest::qWaitFor sleeps 10 ms at a time between its looks,
-// which would add to a figure of a few milliseconds.
-bool wait_in_the_loop(const std::function<bool()>& done, int timeout_ms)
-{
-    QEventLoop loop;
-    QTimer look;
-    const QDeadlineTimer deadline(timeout_ms);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    look.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 bool popup_open(bool open)
 {
     return QTest::qWaitFor([open] { return (QApplication::activePopupWidget() != nullptr) == open; }, wait_limit_ms);

@@ -7,6 +7,7 @@
 // battery reply.
 // Usage: bench_link_loss [--rows=PATH]
 #include "bench_row.h"
+#include "message_loop.h"
 #include "sample_stats.h"
 
 #include "bitmap_button.h"
@@ -38,7 +39,7 @@ const QString connection_lost = QStringLiteral("Connection lost");
 // Runs the message loop until done() holds, looking every millisecond; false after wait_limit_ms.
 bool run_message_loop_until(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, wait_limit_ms);
+    return wait_in_the_loop(done, wait_limit_ms);
 }
 
 bench_row bound_row(const std::string& figure, const std::vector<double>& samples, double goal_ms,

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -165,10 +167,22 @@ void window_fixture::click(QAbstractButton* button)
     wait_for_clicks();
 }
 
+// Each step's continuation is taken as soon as it is posted, as the
+// window's own loop takes it: a wait that slept between looks would add its
+// sleep to every step of a click a benchmark times.
 void window_fixture::wait_for_clicks()
 {
-    if (Form1 && !QTest::qWaitFor([] { return !Form1 || !Form1->click_pending(); }, 60000))
-        qWarning("window_fixture: a click's steps did not end");
+    QTimer wake;
+    wake.start(20);
+    const QDeadlineTimer deadline(60000);
+    while (Form1 && Form1->click_pending()) {
+        if (deadline.hasExpired()) {
+            qWarning("window_fixture: a click's steps did not end");
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void window_fixture::on_the_link_worker(const std::function<void()>& work)
@@ -177,8 +191,11 @@ void window_fixture::on_the_link_worker(const std::function<void()>& work)
         qFatal("window_fixture: the link worker did not serve");
 }
 
+// As the operator does, once the window is done with the click before:
+// a click while one is under way is dropped.
 void window_fixture::click_connect()
 {
+    wait_for_clicks();
     if (Form1->bt_port->isEnabled())
         select_port(com_number_);
     click(Form1->button_con);

@@ -6,8 +6,15 @@
 
 click_steps::click_steps(QObject* window, link_worker& worker, std::chrono::milliseconds budget,
                          link_worker::rank priority, std::function<void()> ended)
-    : ended_(std::move(ended)), window_(window), exchanges_(worker, budget, priority)
+    : ended_(std::move(ended)), receiver_(new click_steps_receiver(this, window)), exchanges_(worker, budget, priority)
 {
+}
+
+// A call already posted finds the receiver without a chain; it goes later.
+click_steps::~click_steps()
+{
+    receiver_->forget();
+    receiver_->deleteLater();
 }
 
 void click_steps::next()
@@ -23,14 +30,26 @@ void click_steps::next()
     steps_.pop_front();
     exchanges_.submit([this, work = std::move(work)]() mutable {
         continuation then = work();
-        QMetaObject::invokeMethod(
-            window_, [this, then = std::move(then)]() mutable { finish_step(then); }, Qt::QueuedConnection);
+        std::lock_guard guard(finished_mutex_);
+        finished_ = std::move(then);
+        QMetaObject::invokeMethod(receiver_, "take", Qt::QueuedConnection);
     });
 }
 
-void click_steps::finish_step(continuation& then)
+void click_steps::finish_step()
 {
+    continuation then;
+    {
+        std::lock_guard guard(finished_mutex_);
+        then.swap(finished_);
+    }
     if (!then())
         steps_.clear();
     next();
+}
+
+void click_steps_receiver::take()
+{
+    if (steps_)
+        steps_->finish_step();
 }

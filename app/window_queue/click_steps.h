@@ -11,8 +11,11 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <utility>
+
+class click_steps_receiver;
 
 class click_steps {
 public:
@@ -22,6 +25,7 @@ public:
     // give-up on a silent brick.
     click_steps(QObject* window, link_worker& worker, std::chrono::milliseconds budget, link_worker::rank priority,
                 std::function<void()> ended);
+    ~click_steps();
     click_steps(const click_steps&) = delete;
     click_steps& operator=(const click_steps&) = delete;
 
@@ -82,12 +86,34 @@ private:
         }
     }
 
+    friend class click_steps_receiver;
     void next();
-    void finish_step(continuation& then);
+    // UI thread: the continuation of the step just done.
+    void finish_step();
 
     std::function<void()> ended_;
     std::deque<work_step> steps_;
     bool under_way_ = false;
-    QObject* const window_;
+    // A step's continuation travels from the click's thread under this lock,
+    // and the call that takes it is named: nothing the click's thread wrote
+    // travels in the event itself.
+    std::mutex finished_mutex_;
+    continuation finished_;
+    click_steps_receiver* const receiver_;
     click_exchanges exchanges_;
+};
+
+// Takes a click's continuations on the UI thread. A child of the window: it
+// stays until the calls posted to it have come, and forgets its chain once
+// the chain is gone.
+class click_steps_receiver : public QObject {
+    Q_OBJECT
+
+public:
+    click_steps_receiver(click_steps* steps, QObject* window) : QObject(window), steps_(steps) {}
+    Q_INVOKABLE void take();
+    void forget() { steps_ = nullptr; }
+
+private:
+    click_steps* steps_;
 };

@@ -397,7 +397,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     FormClose();
     if (clicks_under_way_ > 0) {
         if (!closing_)
-            closing_.emplace();
+            closing_.emplace(state().the_worker);
         close_after_click_ = true;
         event->ignore();
         return;

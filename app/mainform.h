@@ -249,7 +249,7 @@ private:
     bool close_after_click_ = false;
     bool closing_without_asking_ = false;
     // From a close during a click on: the click's waits give way to the runs' stops.
-    std::optional<drive_thread::window_stop> closing_;
+    std::optional<link_worker::give_way_scope> closing_;
 };
 
 // The main window, the application's single instance.

@@ -33,14 +33,6 @@ struct exchange_policy {
     // How long replies on a waking line were waited for, in all.
     clock::duration waking_waited{};
 
-    // A click's policy: its replies get budget in all, and one silence ends them.
-    static exchange_policy within(std::chrono::milliseconds budget, clock::time_point now)
-    {
-        exchange_policy p;
-        p.give_up_after_silence = true;
-        p.deadline = now + budget;
-        return p;
-    }
     // Given up once silent, with no budget.
     static exchange_policy silent_ends_it()
     {

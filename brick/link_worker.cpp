@@ -19,7 +19,7 @@ void link_intent::ask_to_end()
 {
     end_asked_ = true;
     if (worker_)
-        worker_->intent_ends(*this);
+        worker_->intent_ends();
 }
 
 // The thread starts serving once its id is known: serving_here() is right from its first request.
@@ -32,7 +32,7 @@ link_worker::link_worker(serial_link& link) : link_(link)
 
 link_worker::~link_worker()
 {
-    if (!end([](serial_link& link) { link.close(); }, stop_grace)) {
+    if (!end_and_close(stop_grace)) {
         // Stuck on the line past the grace: it ends by itself, or with the process.
         thread_.detach();
         return;
@@ -118,7 +118,7 @@ void link_worker::wake()
     changed_.notify_all();
 }
 
-void link_worker::intent_ends(link_intent&)
+void link_worker::intent_ends()
 {
     {
         std::lock_guard guard(mutex_);
@@ -156,6 +156,11 @@ bool link_worker::end(job last, std::chrono::milliseconds bound)
     return true;
 }
 
+bool link_worker::end_and_close(std::chrono::milliseconds bound)
+{
+    return end([](serial_link& link) { link.close(); }, bound);
+}
+
 link_worker::give_way_scope::give_way_scope(link_worker& worker) : worker_(worker)
 {
     std::lock_guard guard(worker_.mutex_);
@@ -175,12 +180,14 @@ std::deque<link_worker::request>& link_worker::queue_of(rank priority)
     return priority == rank::stop ? stops_ : priority == rank::click ? clicks_ : passes_;
 }
 
+bool link_worker::finish_waits() const
+{
+    return std::any_of(held_.begin(), held_.end(), [](const auto& intent) { return intent->end_asked_.load(); });
+}
+
 void link_worker::update_give_way()
 {
-    const bool stop_waits = !stops_.empty() || giving_way_ > 0 || std::any_of(held_.begin(), held_.end(), [](const auto& intent) {
-                                return intent->end_asked_ && !intent->over_;
-                            });
-    give_way_ = stop_waits;
+    give_way_ = !stops_.empty() || giving_way_ > 0 || finish_waits();
 }
 
 bool link_worker::take_next(request& next, std::shared_ptr<link_intent>& intent, bool& finishing)
@@ -275,8 +282,8 @@ void link_worker::wait_idle(std::unique_lock<std::mutex>& guard)
     // A run just held, or one asked to end, is served at once.
     changed_.wait_for(guard, pause, [this] {
         return woken_ || !stops_.empty() || !clicks_.empty() || !passes_.empty() || ending_
-               || std::any_of(held_.begin(), held_.end(),
-                              [](const auto& i) { return !i->idle_ || i->end_asked_.load(); });
+               || finish_waits()
+               || std::any_of(held_.begin(), held_.end(), [](const auto& i) { return !i->idle_; });
     });
     woken_ = false;
     for (const auto& held : held_)
@@ -322,9 +329,5 @@ void link_worker::run_finish(link_intent& intent)
 
 void link_worker::forget(const link_intent& intent)
 {
-    const auto it = std::find_if(held_.begin(), held_.end(), [&](const auto& held) { return held.get() == &intent; });
-    if (it == held_.end())
-        return;
-    (*it)->over_ = true;
-    held_.erase(it);
+    std::erase_if(held_, [&](const auto& held) { return held.get() == &intent; });
 }

@@ -76,6 +76,8 @@ public:
     // (the stops drained, the port closed) and the worker ends. Waits up to
     // bound; false when the worker is stuck on the line.
     bool end(job last, std::chrono::milliseconds bound);
+    // The program's end: end() with the stops drained and the port closed last.
+    bool end_and_close(std::chrono::milliseconds bound);
     // While one lives, every wait for a reply gives way as to a stop: the
     // window closing during a click hurries the click to its end.
     class give_way_scope {
@@ -113,10 +115,13 @@ private:
     // Under mutex_: takes the intent off the runs held once its finish is served.
     void forget(const link_intent& intent);
     std::deque<request>& queue_of(rank priority);
+    // Under mutex_: a run held was asked to end, and its finish is still to come.
+    bool finish_waits() const;
     // Under mutex_: the waits of a request give way while a stop waits.
     void update_give_way();
     friend class link_intent;
-    void intent_ends(link_intent& intent);
+    // A run held was asked to end: the waits give way to its stop.
+    void intent_ends();
 
     serial_link& link_;
     mutable std::mutex mutex_;
@@ -152,8 +157,6 @@ public:
     // with a stop's rank, and a wait under way gives way to that.
     void ask_to_end();
     bool end_asked() const { return end_asked_; }
-    // The finish has been served: nothing of it reaches the link any more.
-    bool over() const { return over_; }
 
 protected:
     // The policy each pass is served under.
@@ -165,7 +168,6 @@ protected:
 private:
     friend class link_worker;
     std::atomic<bool> end_asked_{false};
-    std::atomic<bool> over_{false};
     bool idle_ = false;
     link_worker* worker_ = nullptr;
 };

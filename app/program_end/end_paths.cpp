@@ -42,7 +42,7 @@ bool end_with_every_stop()
 {
     if (!state_installed())
         return true;
-    const bool ended = state().the_worker.end([](serial_link& link) { link.close(); }, link_worker::stop_grace);
+    const bool ended = state().the_worker.end_and_close(link_worker::stop_grace);
     if (!ended) {
         last_resort_stop::send_now();
         last_resort_stop::drain();

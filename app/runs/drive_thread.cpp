@@ -33,8 +33,6 @@ bool drive_thread::wait_for_all(std::chrono::milliseconds timeout)
     return !state_installed() || state().the_worker.wait_for_runs(timeout);
 }
 
-drive_thread::window_stop::window_stop() : giving_way_(state().the_worker) {}
-
 void drive_thread::wake()
 {
     state().the_worker.wake();

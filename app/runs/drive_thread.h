@@ -68,17 +68,6 @@ public:
 
     // Waits up to timeout for every run of the process to end; false if some still work.
     static bool wait_for_all(std::chrono::milliseconds timeout);
-    // A stop the window writes itself (the window closing during a click):
-    // while one lives, a click's waits give way as to a run's stop.
-    class window_stop {
-    public:
-        window_stop();
-        window_stop(const window_stop&) = delete;
-        window_stop& operator=(const window_stop&) = delete;
-
-    private:
-        link_worker::give_way_scope giving_way_;
-    };
     // What the program's end gives its runs, asked to end as the window
     // closed, to write their stops. A run asked to end cuts its wait for a
     // reply short and writes its stop at once; this bounds one stuck past that.

@@ -30,7 +30,7 @@ remote_state_scope::~remote_state_scope()
 {
     if (!state_)
         return;
-    if (!state_->the_worker.end([](serial_link& link) { link.close(); }, link_worker::stop_grace)) {
+    if (!state_->the_worker.end_and_close(link_worker::stop_grace)) {
         leave_to_running_threads();
         return;
     }

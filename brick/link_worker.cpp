@@ -214,13 +214,11 @@ bool link_worker::take_next(request& next, std::shared_ptr<link_intent>& intent,
             queue->pop_front();
             return true;
         }
-    for (std::size_t k = 0; k < held_.size(); ++k) {
-        const std::size_t i = (next_pass_ + k) % held_.size();
-        if (!held_[i]->idle_) {
-            intent = held_[i];
-            next_pass_ = i + 1;
-            return true;
-        }
+    // Runs drive in order: a later run's passes wait until every run held
+    // before it has finished, so an earlier run's stop never stops it.
+    if (!held_.empty() && !held_.front()->idle_) {
+        intent = held_.front();
+        return true;
     }
     return false;
 }
@@ -282,12 +280,11 @@ void link_worker::wait_idle(std::unique_lock<std::mutex>& guard)
     // A run just held, or one asked to end, is served at once.
     changed_.wait_for(guard, pause, [this] {
         return woken_ || !stops_.empty() || !clicks_.empty() || !passes_.empty() || ending_
-               || finish_waits()
-               || std::any_of(held_.begin(), held_.end(), [](const auto& i) { return !i->idle_; });
+               || finish_waits() || (!held_.empty() && !held_.front()->idle_);
     });
     woken_ = false;
-    for (const auto& held : held_)
-        held->idle_ = false;
+    if (!held_.empty())
+        held_.front()->idle_ = false;
     const auto now = serial_port::now();
     if (now - last_watch_ < idle_look)
         return;

@@ -4,7 +4,7 @@
 // its rank, who asked, its budget, whether one silence ends it, the
 // connection it belongs to. Stops come first and cut short the wait of the
 // request under way; then the window's clicks; then the passes of the runs
-// the worker holds, one pass of each in turn.
+// the worker holds, the oldest one's until it has finished.
 #pragma once
 
 #include "exchange_policy.h"
@@ -131,7 +131,6 @@ private:
     std::deque<request> clicks_;
     std::deque<request> passes_;
     std::vector<std::shared_ptr<link_intent>> held_;
-    std::size_t next_pass_ = 0;
     bool woken_ = false;
     int giving_way_ = 0;
     std::chrono::steady_clock::time_point last_watch_{};

@@ -65,10 +65,9 @@ chart_window::~chart_window()
 
 void chart_window::take(const reading_report& r)
 {
-    const bool front_read = r.front_cm.answered();
-    if (front_read || r.back_cm.answered())
-        chart_->add_reading(front_read, r.at, static_cast<int>(front_read ? *r.front_cm.value : *r.back_cm.value));
-    if (front_read && r.back_cm.answered())
+    if (r.front_cm.answered())
+        chart_->add_reading(true, r.at, static_cast<int>(*r.front_cm.value));
+    if (r.back_cm.answered())
         chart_->add_reading(false, r.at, static_cast<int>(*r.back_cm.value));
     if (r.length_cm.answered())
         chart_->add_length(r.at, *r.length_cm.value);
@@ -107,8 +106,7 @@ void chart_window::next_frame(std::chrono::steady_clock::time_point now)
     for (const reading_report& r : reports)
         take(r);
     const unit_setting units = current_unit_setting();
-    const measurement_mode& mode = units.factor == centimetre_mode.factor ? centimetre_mode : inch_mode;
-    chart_->set_distance_unit(QString::fromLatin1(mode.unit_name), units.factor);
+    chart_->set_distance_unit(QString::fromLatin1(mode_of(units.factor).unit_name), units.factor);
     chart_->set_now(now);
     // Rolling only needs frames while there is something to roll.
     const bool anything = !chart_->readings(true).empty() || !chart_->readings(false).empty()

@@ -213,6 +213,8 @@ private:
     // A sonar-limited run has ended: once no other one holds them, its controls
     // come back as far as the connection allows.
     void sonar_run_ended();
+    // An Update button's reading of sensor, shown in display and reported there.
+    void update_distance(ultrasonic_sensor& sensor, memo* display, reading_value reading_report::*reported);
     // Every distance and length on show, written again in the unit now in force.
     void rewrite_readouts();
     void report_reading(reading_report report);

@@ -52,22 +52,23 @@ QString converted_limit_text(int limit, bool to_inches)
 
 void TForm1::get_distance_frontClick()
 {
-    begin_click().step([] { return state().front_sensor.given_distance(); }, [this](std::optional<int> reading) {
-        show_distance(reading, distance_front, shown_);
-        reading_report r{reading_event::update};
-        r.front_cm = value_of(reading);
-        report_reading(r);
-    });
+    update_distance(state().front_sensor, distance_front, &reading_report::front_cm);
 }
 
 void TForm1::get_distance_backClick()
 {
-    begin_click().step([] { return state().back_sensor.given_distance(); }, [this](std::optional<int> reading) {
-        show_distance(reading, distance_back, shown_);
-        reading_report r{reading_event::update};
-        r.back_cm = value_of(reading);
-        report_reading(r);
-    });
+    update_distance(state().back_sensor, distance_back, &reading_report::back_cm);
+}
+
+void TForm1::update_distance(ultrasonic_sensor& sensor, memo* display, reading_value reading_report::*reported)
+{
+    begin_click().step([&sensor] { return sensor.given_distance(); },
+                       [this, display, reported](std::optional<int> reading) {
+                           show_distance(reading, display, shown_);
+                           reading_report r{reading_event::update};
+                           r.*reported = value_of(reading);
+                           report_reading(r);
+                       });
 }
 
 // A count that got no reply is the one kept from before, shown as ever.

@@ -51,6 +51,9 @@ void readout_marks::look()
         mark(r, readout_freshness::old_since(freshness_->of(r.which), r.live_since, now));
     }
     const auto answered = freshness_->brick_last_answered();
+    if (answered_shown_ && *answered_shown_ == answered)
+        return;
+    answered_shown_ = answered;
     const QString last_answer = answered ? QStringLiteral("The brick last answered at %1").arg(clock_text(*answered))
                                          : QStringLiteral("The brick has not answered yet");
     controls_.status->set(status_hint::part::last_answer, last_answer);

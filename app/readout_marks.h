@@ -12,7 +12,6 @@
 #include <QPalette>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +53,8 @@ private:
     const std::shared_ptr<readout_freshness> freshness_;
     const controls controls_;
     std::array<readout_state, 3> readouts_;
+    // The last answer the status hint tells of; its text is made only when it changes.
+    std::optional<std::optional<readout_freshness::wall_time>> answered_shown_;
 };
 
 // A wall time as the operator's clock shows it: 14:03:12.

@@ -3,12 +3,13 @@
 // that interrupts the link at any point reads a whole telegram or none.
 #include "last_resort_stop.h"
 
+#include "telegram_codes.h"
+
 #include <algorithm>
 #include <atomic>
 
 namespace {
 
-constexpr int output_ports = 3;
 constexpr int largest_stop = 16;
 
 // A slot's bytes change only while its version is odd; a reader that sees
@@ -24,7 +25,7 @@ static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 // The process's one link writes these; signal handlers read them.
 std::atomic<serial_port::handle_type> open_port{serial_port::invalid_handle};
-stop_slot slots[output_ports];
+stop_slot slots[output_port_count];
 
 bool usable(serial_port::handle_type handle)
 {
@@ -66,7 +67,7 @@ void use_port(serial_port::handle_type handle)
 // Only the thread holding the link's lock calls this, so writers never race each other.
 void may_turn(int port, const unsigned char* stop_telegram, int count)
 {
-    if (port < 0 || port >= output_ports || count < 1 || count > largest_stop)
+    if (port < 0 || port >= output_port_count || count < 1 || count > largest_stop)
         return;
     stop_slot& slot = slots[port];
     if (same_as(slot, stop_telegram, count))

@@ -6,6 +6,8 @@
 // per COM name (owed_stops_file) and sent at the next Connect to that name.
 #pragma once
 
+#include "telegram_codes.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -16,7 +18,7 @@ class drive_motor;
 
 class owed_stops {
 public:
-    static constexpr int output_ports = 3;
+    static constexpr int output_ports = output_port_count;
 
     explicit owed_stops(drive_motor& motor) : motor_(motor) {}
 

@@ -2,6 +2,8 @@
 // The owed stops' files: a line per port owed, "A", "B" or "C".
 #include "owed_stops_file.h"
 
+#include "telegram_codes.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr int output_ports = 3;
 // Longer names are cut: a COM name is a few characters.
 constexpr std::size_t longest_name = 80;
 
@@ -66,7 +67,7 @@ unsigned read(const std::string& path)
     unsigned ports = 0;
     std::string line;
     while (std::getline(in, line))
-        if (line.size() == 1 && line[0] >= 'A' && line[0] < 'A' + output_ports)
+        if (line.size() == 1 && line[0] >= 'A' && line[0] < 'A' + output_port_count)
             ports |= 1u << (line[0] - 'A');
     return ports;
 }
@@ -84,7 +85,7 @@ bool write(const std::string& path, unsigned ports)
     const std::string temporary = path + ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);
-        for (int port = 0; port < output_ports; ++port)
+        for (int port = 0; port < output_port_count; ++port)
             if (ports & (1u << port))
                 out << static_cast<char>('A' + port) << '\n';
         out.close();

@@ -35,16 +35,18 @@ std::string state_of(const mapped_port& port)
         + " $USER, then log in again)";
 }
 
+bool has_number(const std::vector<mapped_port>& ports, int n)
+{
+    return std::any_of(ports.begin(), ports.end(), [n](const mapped_port& port) { return port.number == n; });
+}
+
 // The lowest COM numbers without a link, one for each device to map.
 std::vector<int> free_numbers(const port_survey& survey, std::size_t count)
 {
     std::vector<int> free;
     for (int n = first_offered_com; n <= last_offered_com && free.size() < count; ++n) {
-        const auto number_n = [n](const mapped_port& port) { return port.number == n; };
         // A misnamed link's number is kept for its rename.
-        const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(), number_n)
-            || std::any_of(survey.misnamed.begin(), survey.misnamed.end(), number_n);
-        if (!taken)
+        if (!has_number(survey.mapped, n) && !has_number(survey.misnamed, n))
             free.push_back(n);
     }
     return free;
@@ -58,8 +60,7 @@ std::string misnamed_links(const port_survey& survey)
     std::string text = "Links the window does not use, as COM links are named in lower case:\n";
     for (const mapped_port& port : survey.misnamed) {
         const std::string proper = com_link_name(port.number);
-        const bool taken = std::any_of(survey.mapped.begin(), survey.mapped.end(),
-                                       [&port](const mapped_port& m) { return m.number == port.number; });
+        const bool taken = has_number(survey.mapped, port.number);
         text += "  " + padded(port.link.substr(survey.ports_dir.size() + 1), 7) + padded("-> " + port.target, 24)
             + "  ";
         text += taken ? proper + " is the link COM" + std::to_string(port.number) + " opens; remove this one\n"

@@ -12,6 +12,8 @@ constexpr std::uint32_t length_prefix_size = 2;
 constexpr int largest_telegram_size = 64;
 // The most bytes of one reply the link keeps, its length included.
 constexpr int largest_reply_size = 64;
+// The brick's output ports, A, B and C: where a motor may turn.
+constexpr int output_port_count = 3;
 
 // The whole frame's size as its two length bytes announce it.
 inline std::uint32_t announced_frame_size(const unsigned char* prefix)

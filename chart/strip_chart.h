@@ -79,7 +79,6 @@ public:
         clock::time_point at;
         std::optional<double> cm;
     };
-    const std::deque<limit_step>& limits() const { return limits_; }
     const QString& note() const { return note_; }
 
     QSize sizeHint() const override { return {480, 150}; }

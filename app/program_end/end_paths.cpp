@@ -24,15 +24,22 @@ namespace {
 std::atomic<bool> loop_may_exit{false};
 std::atomic<int> asked_by{0};
 
+// Whatever did not end within its grace has its stops sent last-resort,
+// which drains them too; ended, the port is drained. True when it ended.
+bool last_resort_unless(bool ended)
+{
+    if (!ended)
+        last_resort_stop::send_now();
+    else
+        last_resort_stop::drain();
+    return ended;
+}
+
 // Runs asked to end get the grace; stuck ones have their stops sent for them.
 // True when every run ended in time. The program goes on after it (Ctrl+Z).
 bool stops_out_within_grace()
 {
-    const bool ended = drive_thread::wait_for_all(drive_thread::stop_grace);
-    if (!ended)
-        last_resort_stop::send_now();
-    last_resort_stop::drain();
-    return ended;
+    return last_resort_unless(drive_thread::wait_for_all(drive_thread::stop_grace));
 }
 
 // The program's end as one request to the link's worker: every run asked to
@@ -42,12 +49,7 @@ bool end_with_every_stop()
 {
     if (!state_installed())
         return true;
-    const bool ended = state().the_worker.end_and_close(link_worker::stop_grace);
-    if (!ended) {
-        last_resort_stop::send_now();
-        last_resort_stop::drain();
-    }
-    return ended;
+    return last_resort_unless(state().the_worker.end_and_close(link_worker::stop_grace));
 }
 
 // exit() called inside the message loop: nothing after exec() runs, so the
@@ -101,7 +103,9 @@ program_end_scope::program_end_scope()
     end_paths::install_crash_stop();
     end_paths::install_end_requests();
     loop_may_exit = true;
-    std::atexit(stop_at_exit);
+    // Once per process: a test builds a scope for each case.
+    static const bool hooked = std::atexit(stop_at_exit) == 0;
+    static_cast<void>(hooked);
 }
 
 program_end_scope::~program_end_scope()

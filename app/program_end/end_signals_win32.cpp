@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -36,19 +37,15 @@ BOOL WINAPI on_console_request(DWORD request)
 // before the system may end the process.
 class session_end_filter : public QAbstractNativeEventFilter {
 public:
-    bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override
+    bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override
     {
         if (event_type != "windows_generic_MSG")
             return false;
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message == WM_QUERYENDSESSION && !stopped_) {
-            stopped_ = true;
+        const bool session_ends =
+            msg->message == WM_QUERYENDSESSION || (msg->message == WM_ENDSESSION && msg->wParam);
+        if (session_ends && !std::exchange(stopped_, true))
             end_paths::stop_every_motor();
-        } else if (msg->message == WM_ENDSESSION && msg->wParam && !stopped_) {
-            stopped_ = true;
-            end_paths::stop_every_motor();
-        }
-        static_cast<void>(result);
         return false;
     }
 

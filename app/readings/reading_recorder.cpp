@@ -64,14 +64,15 @@ reading_recorder::~reading_recorder()
     }
 }
 
+// The caller (a run's pass, under the log's lock) only queues: the row's text
+// is made on the writing thread.
 void reading_recorder::take(const reading_report& report)
 {
-    std::string row = csv_row(report, began_);
     {
         std::lock_guard guard(mutex_);
         if (!failure_.empty())
             return;
-        rows_.push_back(std::move(row));
+        rows_.push_back(report);
     }
     rows_waiting_.notify_one();
 }
@@ -84,9 +85,10 @@ void reading_recorder::write_rows()
         rows_waiting_.wait(guard, [this] { return ending_ || !rows_.empty(); });
         if (rows_.empty())
             return;
-        const std::string row = std::move(rows_.front());
+        const reading_report report = rows_.front();
         rows_.pop_front();
         guard.unlock();
+        const std::string row = csv_row(report, began_);
         const int error = write_line(file_, row);
         guard.lock();
         if (error) {

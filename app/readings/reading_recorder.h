@@ -34,7 +34,6 @@ public:
     void take(const reading_report& report) override;
     // Why writing stopped, once a row could not be written; empty while it goes on.
     std::string failure() const;
-    const std::string& path() const { return path_; }
     // Rows written so far (the header not counted).
     long rows_written() const;
 
@@ -47,7 +46,8 @@ private:
     const std::chrono::steady_clock::time_point began_;
     mutable std::mutex mutex_;
     std::condition_variable rows_waiting_;
-    std::deque<std::string> rows_;
+    // The readings still to be written, as reported.
+    std::deque<reading_report> rows_;
     std::string failure_;
     long written_ = 0;
     // The header and the rows written whole: a row cut short by a full disk is cut off at close.

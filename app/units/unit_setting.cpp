@@ -12,8 +12,7 @@ namespace {
 // The caller holds settings_lock.
 limit_check store_limit_if_inside(remote_state& remote, int value)
 {
-    // Any factor but 1.0 is inch mode.
-    const measurement_mode& mode = remote.unit_factor != 1.0f ? inch_mode : centimetre_mode;
+    const measurement_mode& mode = mode_of(remote.unit_factor);
     const bool accepted = value == 0 || (value >= mode.limit_low && value <= mode.limit_high);
     if (accepted)
         remote.limit_value = value;

@@ -21,6 +21,11 @@ struct measurement_mode {
 
 constexpr measurement_mode centimetre_mode{1.0f, "%.0f", "cm", 10, 200};
 constexpr measurement_mode inch_mode{inch_unit_factor, "%.2f", "inch", 4, 80};
+// The unit a factor belongs to: any factor but 1.0 is inch mode.
+constexpr const measurement_mode& mode_of(float factor)
+{
+    return factor != centimetre_mode.factor ? inch_mode : centimetre_mode;
+}
 
 // The factor, the readout format and the sonar limit in force, read together,
 // so a value is never scaled for one unit and written for the other, nor
